@@ -1,0 +1,37 @@
+# Warnings and sanitizers for every target of the project.
+set(CORVANTA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+if(CORVANTA_WERROR)
+  list(APPEND CORVANTA_WARNINGS -Werror)
+endif()
+
+if(CORVANTA_SANITIZE)
+  string(REPLACE ";" "," _sanitizers "${CORVANTA_SANITIZE}")
+  add_compile_options(-fsanitize=${_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${_sanitizers})
+endif()
+
+# corvanta_component(<name> DIRS <dir>... [DEPENDS <target>...])
+# A static library made of every .cpp below the given folders of corvanta/; the folders are a
+# layer or a component. The shared library links all components whole.
+set_property(GLOBAL PROPERTY CORVANTA_COMPONENTS "")
+function(corvanta_component name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPENDS" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp"
+                                              "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cc")
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    set(placeholder "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${placeholder}" "// ${name} has no sources yet\n")
+    set(sources "${placeholder}")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC
+    "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
+    "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>")
+  target_compile_options(${name} PRIVATE ${CORVANTA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY CORVANTA_COMPONENTS ${name})
+endfunction()

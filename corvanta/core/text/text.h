@@ -1,0 +1,21 @@
+#pragma once
+// Texts are UTF-8 in the library; their length, hash and comparison rules are those of UTF-16
+// code units, which is what the host platform and the stored formats count in.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvanta::text {
+
+// Decodes UTF-8; every malformed byte becomes U+FFFD, the way the host platform decodes.
+std::u16string toUtf16(std::string_view utf8);
+std::string toUtf8(std::u16string_view utf16);
+
+// Number of UTF-16 code units of the text (a character outside the BMP counts twice).
+std::size_t utf16Length(std::string_view utf8);
+
+// h = 31 * h + c over the UTF-16 code units, from 0, wrapping in 32 bits.
+std::int32_t hash(std::string_view utf8);
+
+}  // namespace corvanta::text
