@@ -10,6 +10,7 @@
 //   │       │   └── CancellationException
 //   │       ├── IllegalArgumentException
 //   │       └── UnsupportedOperationException
+//   │   └── IOException               input/output (files, transport)
 //   └── FatalError                    kinds outside Exception
 //       └── NotImplementedError
 #include <cstdint>
@@ -66,8 +67,15 @@ CORVANTA_DECLARE_ERROR_KIND(IllegalStateException, UncheckedException);
 CORVANTA_DECLARE_ERROR_KIND(CancellationException, IllegalStateException);
 CORVANTA_DECLARE_ERROR_KIND(IllegalArgumentException, UncheckedException);
 CORVANTA_DECLARE_ERROR_KIND(UnsupportedOperationException, UncheckedException);
+CORVANTA_DECLARE_ERROR_KIND(IOException, Exception);
 CORVANTA_DECLARE_ERROR_KIND(FatalError, Throwable);
-CORVANTA_DECLARE_ERROR_KIND(NotImplementedError, FatalError);
+
+class NotImplementedError : public FatalError {
+ public:
+  explicit NotImplementedError(const std::string& reason = "Not yet implemented")
+      : FatalError(std::optional<std::string>("An operation is not implemented: " + reason)) {}
+  std::string qualifiedName() const override;
+};
 
 // ---- Working with held errors -------------------------------------------------------------
 

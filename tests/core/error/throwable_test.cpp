@@ -68,6 +68,11 @@ TEST(Throwable, ForeignExceptionsBecomeLibraryErrors) {
   }
 }
 
+TEST(Throwable, NotImplementedNamesTheReason) {
+  EXPECT_EQ(NotImplementedError().message(), "An operation is not implemented: Not yet implemented");
+  EXPECT_EQ(NotImplementedError("colour").message(), "An operation is not implemented: colour");
+}
+
 TEST(Throwable, StackTraceNamesTheFrames) {
   const auto trace = Exception("where").stackTrace();
   ASSERT_FALSE(trace.empty());
