@@ -39,4 +39,5 @@ fi
 build_dir="${1:-build}"
 shift || true
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "$@"
-cmake --build "$build_dir" -j"$(nproc)"
+# CORVANTA_BUILD_TARGET narrows the build to one target (the fuzz build needs only its fuzzers).
+cmake --build "$build_dir" -j"$(nproc)" ${CORVANTA_BUILD_TARGET:+--target "$CORVANTA_BUILD_TARGET"}

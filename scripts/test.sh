@@ -22,7 +22,8 @@ ctest --test-dir build/tsan -R Concurrency --output-on-failure -j"$jobs"
 
 if compgen -G "tests/fuzz/*.cpp" >/dev/null; then
   echo "== libFuzzer targets, ${fuzz_seconds}s each"
-  CORVANTA_SKIP_FIREBASE_TOOLS=1 CMAKE_BUILD_TYPE=RelWithDebInfo CC=clang CXX=clang++ \
+  CORVANTA_SKIP_FIREBASE_TOOLS=1 CORVANTA_BUILD_TARGET=fuzzers CMAKE_BUILD_TYPE=RelWithDebInfo \
+    CC=clang CXX=clang++ \
     scripts/setup.sh build/fuzz -DCORVANTA_BUILD_FUZZ=ON -DCORVANTA_WERROR=ON \
     -DCORVANTA_BUILD_BENCH=OFF -DCORVANTA_BUILD_EXAMPLES=OFF
   for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
