@@ -1,7 +1,12 @@
 # Warnings and sanitizers for every target of the project.
-set(CORVANTA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+set(CORVANTA_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 if(CORVANTA_WERROR)
   list(APPEND CORVANTA_WARNINGS -Werror)
+endif()
+# Asio's thread pool uses std::atomic_thread_fence, which g++ warns about under ThreadSanitizer.
+if(CORVANTA_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND CORVANTA_WARNINGS -Wno-tsan)
 endif()
 
 if(CORVANTA_SANITIZE)
