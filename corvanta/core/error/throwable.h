@@ -48,6 +48,12 @@ class Throwable : public std::exception {
 
   const char* what() const noexcept override;
 
+ protected:
+  // For value-like kinds made in numbers and mostly dropped unraised (the form rules): they
+  // capture no frames, so their stack trace is empty.
+  struct WithoutStackTrace {};
+  explicit Throwable(WithoutStackTrace) noexcept {}
+
  private:
   std::optional<std::string> message_;
   std::exception_ptr cause_;

@@ -18,4 +18,10 @@ std::size_t utf16Length(std::string_view utf8);
 // h = 31 * h + c over the UTF-16 code units, from 0, wrapping in 32 bits.
 std::int32_t hash(std::string_view utf8);
 
+// Equality of the UTF-16 code units: differing bytes can still be equal texts when malformed
+// sequences decode to the same replacement characters.
+inline bool equals(std::string_view a, std::string_view b) {
+  return a == b || toUtf16(a) == toUtf16(b);
+}
+
 }  // namespace corvanta::text

@@ -1,0 +1,70 @@
+#pragma once
+// Dispatcher: where coroutines run. A coroutine resumes after every wait on its own dispatcher's
+// threads, never inline on the thread that ended the wait. ThreadPoolDispatcher wraps an
+// asio::thread_pool; the process-wide ones are in Dispatchers (dispatchers.h), and runBlocking
+// makes a one-thread event loop of its own.
+#include <coroutine>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <asio/thread_pool.hpp>
+
+namespace corvanta {
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(std::string name) : name_(std::move(name)) {}
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+  virtual ~Dispatcher() = default;
+
+  const std::string& name() const noexcept { return name_; }
+
+  // Queues work to run later on one of this dispatcher's threads (never inline).
+  virtual void post(std::function<void()> work) = 0;
+  // Queues the resumption of a suspended coroutine on one of this dispatcher's threads.
+  virtual void resume(std::coroutine_handle<> handle) = 0;
+
+  // True when the calling thread is running this dispatcher's work right now.
+  bool isCurrent() const noexcept { return current() == this; }
+  // The dispatcher whose work the calling thread runs, or null on a foreign thread.
+  static Dispatcher* current() noexcept;
+
+ protected:
+  // Marks the calling thread as running this dispatcher's work for its lifetime; nests, so a
+  // nested event loop on a pool thread is the current dispatcher while it runs.
+  class RunningScope {
+   public:
+    explicit RunningScope(Dispatcher* dispatcher) noexcept;
+    ~RunningScope();
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+   private:
+    Dispatcher* previous_;
+  };
+
+ private:
+  std::string name_;
+};
+
+// A dispatcher over a pool of worker threads.
+class ThreadPoolDispatcher final : public Dispatcher {
+ public:
+  ThreadPoolDispatcher(std::string name, std::size_t threads);
+  // Stops taking work and joins the threads; work still queued is dropped. When the last owner
+  // lets go on one of the pool's own threads, the join happens on a helper thread instead.
+  ~ThreadPoolDispatcher() override;
+
+  void post(std::function<void()> work) override;
+  void resume(std::coroutine_handle<> handle) override;
+  std::size_t threadCount() const noexcept { return threads_; }
+
+ private:
+  std::size_t threads_;
+  std::unique_ptr<asio::thread_pool> pool_;
+};
+
+}  // namespace corvanta
