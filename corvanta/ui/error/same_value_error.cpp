@@ -1,0 +1,25 @@
+#include "corvanta/ui/error/same_value_error.h"
+
+#include "corvanta/core/model/value.h"
+
+namespace corvanta {
+
+bool SameValueError::isValid() const { return value_ && *value_ == originalValue_; }
+
+std::string SameValueError::qualifiedName() const { return qualified("SameValueError"); }
+
+std::string SameValueError::toString() const {
+  return std::move(RecordText("SameValueError")
+                       .field("originalValue", shown(originalValue_))
+                       .field("value", shown(value_)))
+      .str();
+}
+
+bool SameValueError::equals(const Throwable& other) const noexcept {
+  const auto* same = dynamic_cast<const SameValueError*>(&other);
+  return same && *this == *same;
+}
+
+std::int32_t SameValueError::hashCode() const noexcept { return hashFields(originalValue_, value_); }
+
+}  // namespace corvanta
