@@ -1,0 +1,24 @@
+#pragma once
+// This machine's stand-ins for the user's Application Support and Documents directories:
+// $XDG_DATA_HOME (else ~/.local/share) and $XDG_DOCUMENTS_DIR (else ~/Documents).
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace corvanta {
+
+// Reads an environment variable; absent when unset. Injectable so tests need not touch the
+// process environment.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+std::optional<std::string> processEnvironment(const char* name);
+
+// Absent when neither the XDG variable nor HOME gives an absolute directory.
+std::optional<std::string> applicationSupportDirectory(const EnvironmentLookup& env = processEnvironment);
+std::optional<std::string> documentsDirectory(const EnvironmentLookup& env = processEnvironment);
+
+// Makes `path` and every missing parent, each new one readable and writable by the owner only;
+// existing directories keep their mode. False when a directory could not be made.
+bool makeOwnerOnlyDirectories(const std::string& path);
+
+}  // namespace corvanta

@@ -1,0 +1,20 @@
+#pragma once
+// The settings kept in the preferences store, as a stream of AppInfo and a save.
+#include "corvanta/core/coroutines/flow.h"
+#include "corvanta/core/coroutines/task.h"
+#include "corvanta/models/datastore/app_info.h"
+
+namespace corvanta {
+
+class DataStoreApi {
+ public:
+  virtual ~DataStoreApi() = default;
+  // The current settings first, then the settings after each save that changed the file.
+  // Collection never ends on its own.
+  virtual Flow<AppInfo> settings() const = 0;
+  // Saves the flag and the type, and the token when there is one (an absent token keeps the
+  // stored token).
+  virtual Task<void> save(AppInfo settings) = 0;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,146 @@
+#include "corvanta/data/core/datastore/preferences_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "corvanta/core/error/throwable.h"
+#include "corvanta/data/core/database/user_directories.h"
+#include "corvanta/data/core/datastore/preferences_serializer.h"
+
+namespace corvanta {
+namespace {
+
+[[noreturn]] void ioFailure(const std::string& what, const std::string& path, int error) {
+  throw IOException(std::optional<std::string>(what + " " + path + ": " + std::strerror(error)));
+}
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> PreferencesFileSystem::readFile(const std::string& path) {
+  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    ioFailure("Unable to open", path, errno);
+  }
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ioFailure("Unable to read", path, errno);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+void PreferencesFileSystem::createDirectories(const std::string& path) {
+  if (!makeOwnerOnlyDirectories(path)) ioFailure("Unable to create directory", path, errno ? errno : ENOTDIR);
+}
+
+void PreferencesFileSystem::writeFile(const std::string& path, std::string_view bytes) {
+  Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+  if (file.fd < 0) ioFailure("Unable to create", path, errno);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ioFailure("Unable to write", path, errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  // On the disk before the rename, so a crash cannot leave an empty file in its place.
+  if (::fsync(file.fd) != 0) ioFailure("Unable to flush", path, errno);
+  const int fd = std::exchange(file.fd, -1);
+  if (::close(fd) != 0) ioFailure("Unable to close", path, errno);
+}
+
+void PreferencesFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) ioFailure("Unable to rename " + from + " to", to, errno);
+}
+
+bool PreferencesFileSystem::exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+void PreferencesFileSystem::remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ioFailure("Unable to delete", path, errno);
+}
+
+const std::shared_ptr<PreferencesFileSystem>& PreferencesFileSystem::standard() {
+  static const auto instance = std::make_shared<PreferencesFileSystem>();
+  return instance;
+}
+
+PreferencesFile::PreferencesFile(PathProducer producePath, std::shared_ptr<PreferencesFileSystem> fileSystem)
+    : producePath_(std::move(producePath)), fileSystem_(std::move(fileSystem)) {}
+
+std::string PreferencesFile::path() {
+  std::lock_guard lock(pathMutex_);
+  if (path_) return *path_;
+  // A failure is not kept: the next read or write produces and checks the path again.
+  const std::string produced = producePath_();
+  const std::filesystem::path p(produced);
+  const std::string name = p.filename().string();
+  if (!name.ends_with(".preferences_pb")) {
+    throw IllegalStateException(std::optional<std::string>("File extension for file: " + produced +
+                                                           " does not match required extension for Preferences "
+                                                           "file: " + std::string(kExtension)));
+  }
+  if (!p.is_absolute()) {
+    throw IllegalStateException(std::optional<std::string>(
+        "The preferences store requires an absolute path, but the path producer gave: " + produced));
+  }
+  path_ = p.lexically_normal().string();
+  return *path_;
+}
+
+Preferences PreferencesFile::read() {
+  const std::string file = path();
+  auto bytes = fileSystem_->readFile(file);
+  if (!bytes) return Preferences();
+  return decodePreferences(*bytes);
+}
+
+void PreferencesFile::write(const Preferences& content) {
+  const std::string file = path();
+  const std::filesystem::path p(file);
+  if (!p.has_parent_path() || p.parent_path() == p) {
+    throw IllegalStateException(std::optional<std::string>("must have a parent path"));
+  }
+  fileSystem_->createDirectories(p.parent_path().string());
+
+  const std::string bytes = encodePreferences(content);
+  const std::string scratch = file + ".tmp";
+  std::lock_guard lock(writeMutex_);
+  try {
+    if (fileSystem_->exists(scratch)) fileSystem_->remove(scratch);
+    fileSystem_->writeFile(scratch, bytes);
+    if (fileSystem_->exists(scratch)) fileSystem_->rename(scratch, file);
+  } catch (...) {
+    try {
+      if (fileSystem_->exists(scratch)) fileSystem_->remove(scratch);
+    } catch (...) {
+      // The write's own error is the one to report.
+    }
+    throw;
+  }
+}
+
+}  // namespace corvanta

@@ -1,0 +1,124 @@
+#include "corvanta/database/corvanta_database_queries.h"
+
+#include "corvanta/core/text/text.h"
+
+namespace corvanta {
+namespace {
+constexpr const char* kPackage = "com.ostrelvane.corvanta.sdk.database";
+}
+
+std::int32_t CorvantaDatabaseQueries::identifierOf(const std::string& label) {
+  return text::hash(std::string(kPackage) + ":" + kFileName + ":" + label);
+}
+
+#define CORVANTA_STATEMENT_ID(label)                                  \
+  std::int32_t CorvantaDatabaseQueries::label##Id() {                 \
+    static const std::int32_t id = identifierOf(#label);              \
+    return id;                                                        \
+  }
+CORVANTA_STATEMENT_ID(getProfileSingle)
+CORVANTA_STATEMENT_ID(getProfile)
+CORVANTA_STATEMENT_ID(insertProfile)
+CORVANTA_STATEMENT_ID(updateProfile)
+CORVANTA_STATEMENT_ID(deleteProfile)
+CORVANTA_STATEMENT_ID(selectLastInsertedRowId)
+#undef CORVANTA_STATEMENT_ID
+
+const std::string& CorvantaDatabaseQueries::getProfileSingleSql() {
+  static const std::string sql = "SELECT * FROM Profile LIMIT 1";
+  return sql;
+}
+
+const std::string& CorvantaDatabaseQueries::getProfileSql() {
+  static const std::string sql = "SELECT * FROM Profile WHERE (email LIKE ('%' || ?)) LIMIT 1";
+  return sql;
+}
+
+const std::string& CorvantaDatabaseQueries::insertProfileSql() {
+  static const std::string sql =
+      "INSERT INTO Profile(\n"
+      "    email,\n"
+      "    name,\n"
+      "    notificationsEnabled,\n"
+      "    profilePicture,\n"
+      "    pushId,\n"
+      "    type\n"
+      ") VALUES (?, ?, ?, ?, ?, ?)";
+  return sql;
+}
+
+const std::string& CorvantaDatabaseQueries::updateProfileSql() {
+  static const std::string sql =
+      "UPDATE Profile\n"
+      "SET email = ?, name = ?, notificationsEnabled = ?,\n"
+      "profilePicture = ?, pushId = ?, type = ?\n"
+      "WHERE email = ?";
+  return sql;
+}
+
+const std::string& CorvantaDatabaseQueries::deleteProfileSql() {
+  static const std::string sql = "DELETE FROM Profile WHERE email = ?";
+  return sql;
+}
+
+const std::string& CorvantaDatabaseQueries::selectLastInsertedRowIdSql() {
+  static const std::string sql = "SELECT last_insert_rowid()";
+  return sql;
+}
+
+const std::vector<std::string>& CorvantaDatabaseQueries::tableKeys() {
+  static const std::vector<std::string> tables{kTableKey};
+  return tables;
+}
+
+void CorvantaDatabaseQueries::insertProfile(const std::string& email, const std::optional<std::string>& name,
+                                            bool notificationsEnabled,
+                                            const std::optional<std::string>& profilePicture,
+                                            const std::optional<std::string>& pushId, LocalType type) {
+  const std::int32_t id = insertProfileId();
+  driver()->execute(id, insertProfileSql(), 6, [&](SqlPreparedStatement& s) {
+    s.bindString(0, email);
+    s.bindString(1, name);
+    s.bindBoolean(2, notificationsEnabled);
+    s.bindString(3, profilePicture);
+    s.bindString(4, pushId);
+    s.bindString(5, profileAdapter_.typeAdapter()->encode(type));
+  });
+  notifyQueries(id, tableKeys);
+}
+
+void CorvantaDatabaseQueries::updateProfile(const std::string& email, const std::optional<std::string>& name,
+                                            bool notificationsEnabled,
+                                            const std::optional<std::string>& profilePicture,
+                                            const std::optional<std::string>& pushId, LocalType type,
+                                            const std::string& email_) {
+  const std::int32_t id = updateProfileId();
+  driver()->execute(id, updateProfileSql(), 7, [&](SqlPreparedStatement& s) {
+    s.bindString(0, email);
+    s.bindString(1, name);
+    s.bindBoolean(2, notificationsEnabled);
+    s.bindString(3, profilePicture);
+    s.bindString(4, pushId);
+    s.bindString(5, profileAdapter_.typeAdapter()->encode(type));
+    s.bindString(6, email_);
+  });
+  notifyQueries(id, tableKeys);
+}
+
+void CorvantaDatabaseQueries::deleteProfile(const std::string& email) {
+  const std::int32_t id = deleteProfileId();
+  driver()->execute(id, deleteProfileSql(), 1, [&](SqlPreparedStatement& s) { s.bindString(0, email); });
+  notifyQueries(id, tableKeys);
+}
+
+std::shared_ptr<ExecutableQuery<std::int64_t>> CorvantaDatabaseQueries::selectLastInsertedRowId() const {
+  return std::make_shared<SimpleExecutableQuery<std::int64_t>>(
+      selectLastInsertedRowIdId(), driver(), kFileName, "selectLastInsertedRowId",
+      selectLastInsertedRowIdSql(), [](SqlCursor& cursor) -> std::int64_t {
+        auto v = cursor.getLong(0);
+        if (!v) throw NullValueException();
+        return *v;
+      });
+}
+
+}  // namespace corvanta
