@@ -10,7 +10,7 @@ DEBIAN_PACKAGES=(
   libasio-dev libcurl4-openssl-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libpcre2-dev
   libprotobuf-dev protobuf-compiler libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  nodejs npm python3
+  python3
 )
 FIREBASE_TOOLS_VERSION="14.9.0"
 
@@ -18,6 +18,9 @@ missing=()
 for pkg in "${DEBIAN_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
+# Node.js may come from outside Debian (with its own npm); take Debian's only when there is none.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive

@@ -1,5 +1,5 @@
 #pragma once
-// How a secret input (a password) prints in text forms: absent as null, empty as empty, anything
+// How a secret (a password, an ID token) prints in text forms: absent as null, empty as empty, anything
 // else as "****", so that printing or logging a rule or a validator does not disclose it.
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #include "corvanta/models/datastore/app_info.h"
 
 #include "corvanta/core/model/value.h"
+#include "corvanta/core/text/masked_secret.h"
 #include "corvanta/models/text_equality.h"
 
 namespace corvanta {
@@ -9,7 +10,8 @@ std::int32_t AppInfo::hashCode() const noexcept { return hashFields(isFirstTime_
 
 std::string AppInfo::toString() const {
   RecordText text("AppInfo");
-  text.field("isFirstTime", isFirstTime_).field("token", token_).field("localType", localType_);
+  // The token is a bearer credential: the text form, which hosts print and log, masks it.
+  text.field("isFirstTime", isFirstTime_).field("token", maskedSecret(token_)).field("localType", localType_);
   return std::move(text).str();
 }
 

@@ -1,6 +1,6 @@
 #include "corvanta/ui/error/ui_error.h"
 
-#include "corvanta/ui/error/masked_secret.h"
+#include "corvanta/core/text/masked_secret.h"
 
 namespace corvanta {
 

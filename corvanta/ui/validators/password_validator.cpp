@@ -5,7 +5,7 @@
 #include "corvanta/ui/error/empty_value_error.h"
 #include "corvanta/ui/error/maximum_size_field_error.h"
 #include "corvanta/ui/error/minimum_size_field_error.h"
-#include "corvanta/ui/error/masked_secret.h"
+#include "corvanta/core/text/masked_secret.h"
 #include "corvanta/ui/error/patterns.h"
 #include "corvanta/ui/validators/validator.h"
 

@@ -1,7 +1,7 @@
 #include "corvanta/ui/validators/same_password_validator.h"
 
 #include "corvanta/core/model/value.h"
-#include "corvanta/ui/error/masked_secret.h"
+#include "corvanta/core/text/masked_secret.h"
 #include "corvanta/ui/error/same_value_error.h"
 #include "corvanta/ui/validators/validator.h"
 

@@ -10,18 +10,20 @@
 namespace corvanta {
 namespace {
 
-TEST(AppInfoTest, TextFormShowsEveryFieldAndNullForAbsentToken) {
+TEST(AppInfoTest, TextFormShowsEveryFieldWithTheTokenMasked) {
   EXPECT_EQ(AppInfo(true, std::nullopt, LocalType::REGULAR).toString(),
             "AppInfo(isFirstTime=true, token=null, localType=REGULAR)");
   EXPECT_EQ(AppInfo(false, "abc", LocalType::PREMIUM).toString(),
-            "AppInfo(isFirstTime=false, token=abc, localType=PREMIUM)");
+            "AppInfo(isFirstTime=false, token=****, localType=PREMIUM)");
 }
 
 TEST(AppInfoTest, AbsentNullAndEmptyTokensAreThreeDifferentValues) {
   const AppInfo absent(true, std::nullopt, LocalType::REGULAR);
   const AppInfo nullLetters(true, "null", LocalType::REGULAR);
   const AppInfo empty(true, "", LocalType::REGULAR);
-  EXPECT_EQ(absent.toString(), nullLetters.toString());
+  EXPECT_EQ(absent.toString(), "AppInfo(isFirstTime=true, token=null, localType=REGULAR)");
+  EXPECT_EQ(nullLetters.toString(), "AppInfo(isFirstTime=true, token=****, localType=REGULAR)");
+  EXPECT_EQ(empty.toString(), "AppInfo(isFirstTime=true, token=, localType=REGULAR)");
   EXPECT_NE(absent, nullLetters);
   EXPECT_NE(absent, empty);
   EXPECT_NE(empty, nullLetters);

@@ -60,9 +60,9 @@ class RecordSerializer final : public Serializer<T> {
   using Indices = std::index_sequence_for<Specs...>;
 
  public:
-  RecordSerializer(std::string serialName, Specs... specs)
-      : elements_(bind(specs)...),
-        descriptor_(std::move(serialName), SerialKind::CLASS, false, describe(Indices{}, specs...)) {}
+  RecordSerializer(std::string serialName, Specs... elements)
+      : elements_(bind(elements)...),
+        descriptor_(std::move(serialName), SerialKind::CLASS, false, describe(Indices{}, elements...)) {}
 
   const SerialDescriptor& descriptor() const override { return descriptor_; }
 
@@ -87,20 +87,20 @@ class RecordSerializer final : public Serializer<T> {
 
  private:
   template <class Spec>
-  static Bound<Spec> bind(const Spec& spec) {
+  static Bound<Spec> bind(const Spec& element) {
     using Value = typename Bound<Spec>::Value;
-    Bound<Spec> bound{spec.getter, &serializerOf<Value>(), std::nullopt};
-    if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(spec.defaultValue)>, NoDefault>) {
-      bound.defaultValue.emplace(spec.defaultValue);
+    Bound<Spec> bound{element.getter, &serializerOf<Value>(), std::nullopt};
+    if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(element.defaultValue)>, NoDefault>) {
+      bound.defaultValue.emplace(element.defaultValue);
     }
     return bound;
   }
 
   template <std::size_t... I>
-  std::vector<ElementDescriptor> describe(std::index_sequence<I...>, const Specs&... specs) const {
+  std::vector<ElementDescriptor> describe(std::index_sequence<I...>, const Specs&... elements) const {
     std::vector<ElementDescriptor> out;
     out.reserve(sizeof...(Specs));
-    (out.push_back(ElementDescriptor{specs.key, specs.alternativeNames, std::get<I>(elements_).defaultValue.has_value(),
+    (out.push_back(ElementDescriptor{elements.key, elements.alternativeNames, std::get<I>(elements_).defaultValue.has_value(),
                                      &std::get<I>(elements_).serializer->descriptor()}),
      ...);
     return out;
@@ -151,8 +151,8 @@ class RecordSerializer final : public Serializer<T> {
 };
 
 template <class T, class... Specs>
-RecordSerializer<T, Specs...> makeRecordSerializer(std::string serialName, Specs... specs) {
-  return RecordSerializer<T, Specs...>(std::move(serialName), std::move(specs)...);
+RecordSerializer<T, Specs...> makeRecordSerializer(std::string serialName, Specs... elements) {
+  return RecordSerializer<T, Specs...>(std::move(serialName), std::move(elements)...);
 }
 
 }  // namespace corvanta::json

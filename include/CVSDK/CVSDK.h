@@ -1,0 +1,66 @@
+/* CorvantaSDK: the exported C interface. Pure C11; Swift imports it as the module CVSDK.
+ *
+ * NAMES
+ *   Every class and protocol begins with CVSDK. A member is CVSDK + class + "_" + selector,
+ *   each colon of the selector turned into "_" and the final colon dropped:
+ *   initWithIsFirstTime:token:localType: of CVSDKAppInfo is
+ *   CVSDKAppInfo_initWithIsFirstTime_token_localType; loginAnonymousWithCompletionHandler_: of
+ *   CVSDKAuthApi is CVSDKAuthApi_loginAnonymousWithCompletionHandler_. Instance members take
+ *   the receiver first. Class properties, single objects (`shared`), companions (`companion`),
+ *   enum entries and class methods are functions without a receiver. <Class>_class() answers
+ *   the class for type tests (<Protocol>_protocol() a protocol); see CVSDKBase_isKindOfClass.
+ *
+ * OBJECTS AND OWNERSHIP
+ *   Every object, of any class, is a `CVSDKObject *`: pass any object where an `id` is
+ *   expected. Objects are reference counted (CVSDKBase_retain / CVSDKBase_release) and may be
+ *   used from any thread. A library object reaches the host as the same pointer for as long
+ *   as the host holds it. NULL stands for an absent value (nil).
+ *   - Create rule: a function that makes an object hands the host an owned reference, which
+ *     the host releases: initialisers (init...), copies (doCopy..., CVSDKBase_copy), factory
+ *     operations of companions, boxing (numberWith...), conversions (asError), lists that a
+ *     function assembles (allKeys, allObjects, values) and the result of a function value.
+ *   - Get rule: getters (properties, get..., description, message, data, entries, `shared`,
+ *     enum entries) lend: the object or text stays valid while the receiver lives (for a
+ *     collection: while it holds the element). Retain a lent object to keep it longer.
+ *   - Arguments that the library passes to host callbacks are lent for the call.
+ *   - Objects that a host callback answers (a function table's getter, a CVSDKFunction body,
+ *     an array initialiser) are owned references handed to the library.
+ *   - Texts are UTF-8 `const char *`. The library copies every text it is given; texts it
+ *     answers are lent as above.
+ *
+ * ERRORS AND FAILURES
+ *   No call ends the process and no C++ exception leaves the library.
+ *   - A suspendable operation reports every failure, as a CVSDKError, to its completion
+ *     handler (see CVSDKBlocks.h), called exactly once.
+ *   - A member with an error pointer (`CVSDKObject **error`) answers false and sets the
+ *     pointer (when not NULL) to an owned CVSDKError.
+ *   - Any other member answers NULL, false or 0 and reports the failure to the failure handler
+ *     (CVSDKBase_setFailureHandler_context; by default one line on standard error).
+ *   - NULL for a parameter that requires a value fails that call through its own channel.
+ *   - A one-shot block (CVSDKBlock) ignores every call after the first.
+ *   See CVSDKErrors.h for the CVSDKError form and how the host's own errors come back.
+ *
+ * THREADS
+ *   Any member may be called from any thread. Completion handlers run on the thread where the
+ *   operation finishes: on the calling thread, before the call returns, when it finishes
+ *   without waiting; never moved to a main thread. The library calls host objects and
+ *   callbacks from its own worker threads; after the host answers through a completion block
+ *   the library goes on on its own threads, whatever thread the host used.
+ */
+#ifndef CVSDK_H
+#define CVSDK_H
+
+#include "CVSDKBase.h"
+#include "CVSDKValues.h"
+#include "CVSDKCollections.h"
+#include "CVSDKErrors.h"
+#include "CVSDKEnum.h"
+#include "CVSDKBlocks.h"
+#include "CVSDKResultState.h"
+#include "CVSDKFlow.h"
+#include "CVSDKModels.h"
+#include "CVSDKStorage.h"
+#include "CVSDKDi.h"
+#include "CVSDKValidation.h"
+
+#endif /* CVSDK_H */

@@ -1,0 +1,191 @@
+/* The two local stores: the SQL profile cache (CVSDKProfile, its adapters, the database, its
+ * queries and transactions, the driver factory) and the preferences store (CVSDKDataStoreApi,
+ * the store set-up functions and CVSDKPreferencesStore).
+ *
+ * Statements without an error channel (insertProfile..., updateProfile..., deleteProfile...,
+ * execute...) report a failure (a constraint violated, a full disk, a damaged file, a NULL
+ * required text) to the failure handler and change nothing. Query objects run nothing until
+ * executed. */
+#ifndef CVSDK_STORAGE_H
+#define CVSDK_STORAGE_H
+
+#include "CVSDKBase.h"
+#include "CVSDKBlocks.h"
+
+CVSDK_EXTERN_C_BEGIN
+
+/* ---- CVSDKProfile: one row of the profile cache ------------------------------------------- */
+CVSDK_EXPORT const CVSDKClass *CVSDKProfile_class(void);
+/* `email` and `type` (a CVSDKLocalType) are required. Owned. */
+CVSDK_EXPORT CVSDKObject *CVSDKProfile_initWithEmail_name_notificationsEnabled_profilePicture_pushId_type(
+    const char *email, const char *name, bool notificationsEnabled, const char *profilePicture, const char *pushId,
+    CVSDKObject *type);
+CVSDK_EXPORT CVSDKObject *CVSDKProfile_doCopyEmail_name_notificationsEnabled_profilePicture_pushId_type(
+    CVSDKObject *self, const char *email, const char *name, bool notificationsEnabled, const char *profilePicture,
+    const char *pushId, CVSDKObject *type);
+CVSDK_EXPORT const char *CVSDKProfile_email(CVSDKObject *self);
+CVSDK_EXPORT const char *CVSDKProfile_name(CVSDKObject *self);
+CVSDK_EXPORT bool CVSDKProfile_notificationsEnabled(CVSDKObject *self);
+CVSDK_EXPORT const char *CVSDKProfile_profilePicture(CVSDKObject *self);
+CVSDK_EXPORT const char *CVSDKProfile_pushId(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDKProfile_type(CVSDKObject *self);
+/* The mapper methods: an owned CVSDKUserResponse / CVSDKUserUi. */
+CVSDK_EXPORT CVSDKObject *CVSDKProfile_toUserRemote(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDKProfile_toUserUiIsEmailVerified(CVSDKObject *self, bool isEmailVerified);
+
+/* ---- column adapters -------------------------------------------------------------------------- */
+CVSDK_EXPORT const CVSDKClass *CVSDKColumnAdapter_protocol(void);
+CVSDK_EXPORT const CVSDKClass *CVSDKTypeColumnAdapter_class(void);
+CVSDK_EXPORT CVSDKObject *CVSDKTypeColumnAdapter_init(void);
+/* A CVSDKString holding "REGULAR" or "PREMIUM" -> the CVSDKLocalType entry (lent, immortal);
+ * any other text fails ("Invalid enum value name: " + the text). */
+CVSDK_EXPORT CVSDKObject *CVSDKTypeColumnAdapter_decodeDatabaseValue(CVSDKObject *self, CVSDKObject *databaseValue);
+/* A CVSDKLocalType -> its name as an owned CVSDKString. */
+CVSDK_EXPORT CVSDKObject *CVSDKTypeColumnAdapter_encodeValue(CVSDKObject *self, CVSDKObject *value);
+
+CVSDK_EXPORT const CVSDKClass *CVSDKProfileAdapter_class(void);
+/* `typeAdapter` is a CVSDKTypeColumnAdapter. Owned. */
+CVSDK_EXPORT CVSDKObject *CVSDKProfileAdapter_initWithTypeAdapter(CVSDKObject *typeAdapter);
+CVSDK_EXPORT CVSDKObject *CVSDKProfileAdapter_typeAdapter(CVSDKObject *self);
+
+/* ---- driver and schema ---------------------------------------------------------------------- */
+CVSDK_EXPORT const CVSDKClass *CVSDKSqlDriver_protocol(void);
+CVSDK_EXPORT const CVSDKClass *CVSDKSqlSchema_protocol(void);
+CVSDK_EXPORT int64_t CVSDKSqlSchema_version(CVSDKObject *self);
+
+CVSDK_EXPORT const CVSDKClass *CVSDKDatabaseDriverFactory_class(void);
+CVSDK_EXPORT CVSDKObject *CVSDKDatabaseDriverFactory_init(void);
+/* A new driver on "corvanta.db" in the Application Support directory (made now, owner-only)
+ * under "databases"; the file is opened by the first statement. Owned. */
+CVSDK_EXPORT CVSDKObject *CVSDKDatabaseDriverFactory_createDriver(CVSDKObject *self);
+
+/* ---- transactions ----------------------------------------------------------------------------
+ * `body` is a CVSDKFunction called once with one argument, the transaction (a CVSDKTransaction,
+ * lent for the call). A nested call joins the enclosing transaction; with `noEnclosing` a call
+ * inside another transaction fails ("Already in a transaction"). Listeners of the tables
+ * written are told once, after the outermost commit. */
+CVSDK_EXPORT const CVSDKClass *CVSDKSqlTransactions_protocol(void);
+CVSDK_EXPORT const CVSDKClass *CVSDKSqlTransactionsImpl_class(void);
+CVSDK_EXPORT void CVSDKSqlTransactions_transactionNoEnclosing_body(CVSDKObject *self, bool noEnclosing,
+                                                                  CVSDKObject *body);
+/* The body's answer (owned), or the value given to CVSDKTransaction_rollbackValue. */
+CVSDK_EXPORT CVSDKObject *CVSDKSqlTransactions_transactionWithResultNoEnclosing_bodyWithReturn(
+    CVSDKObject *self, bool noEnclosing, CVSDKObject *bodyWithReturn);
+CVSDK_EXPORT const CVSDKClass *CVSDKTransaction_class(void);
+/* `function` (a CVSDKFunction without arguments) runs after the outermost commit / rollback. */
+CVSDK_EXPORT void CVSDKTransaction_afterCommit(CVSDKObject *transaction, CVSDKObject *function);
+CVSDK_EXPORT void CVSDKTransaction_afterRollback(CVSDKObject *transaction, CVSDKObject *function);
+/* Rolls the transaction back when the body returns (a C body cannot be unwound). With a value,
+ * that value (retained) becomes the result of transactionWithResult. */
+CVSDK_EXPORT void CVSDKTransaction_rollback(CVSDKObject *transaction);
+CVSDK_EXPORT void CVSDKTransaction_rollbackValue(CVSDKObject *transaction, CVSDKObject *value);
+
+/* ---- queries -------------------------------------------------------------------------------- */
+CVSDK_EXPORT const CVSDKClass *CVSDKExecutableQuery_class(void);
+CVSDK_EXPORT const CVSDKClass *CVSDKQuery_class(void);
+/* Run the statement and map the rows. Owned answers: the one row (failing when there is none),
+ * the row or NULL, a CVSDKList of the rows. */
+CVSDK_EXPORT CVSDKObject *CVSDKExecutableQuery_executeAsOne(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDKExecutableQuery_executeAsOneOrNull(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDKExecutableQuery_executeAsList(CVSDKObject *self);
+/* A listener of the host's own: queryResultsChanged runs on the thread that made the change. */
+typedef struct CVSDKQueryListenerFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  void (*queryResultsChanged)(void *context);
+} CVSDKQueryListenerFunctions;
+CVSDK_EXPORT const CVSDKClass *CVSDKQueryListener_protocol(void);
+CVSDK_EXPORT CVSDKObject *CVSDKQueryListener_initWithFunctions(const CVSDKQueryListenerFunctions *functions);
+CVSDK_EXPORT void CVSDKQuery_addListenerListener(CVSDKObject *self, CVSDKObject *listener);
+CVSDK_EXPORT void CVSDKQuery_removeListenerListener(CVSDKObject *self, CVSDKObject *listener);
+
+/* ---- the database ------------------------------------------------------------------------------ */
+CVSDK_EXPORT const CVSDKClass *CVSDKCorvantaDatabase_protocol(void);
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabase_corvantaDatabaseQueries(CVSDKObject *self);
+/* A database of the host's own: the library reads its statements from `corvantaDatabaseQueries`
+ * (an owned CVSDKCorvantaDatabaseQueries, asked once) and runs its transactions on them. */
+typedef struct CVSDKCorvantaDatabaseFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  CVSDKObject *(*corvantaDatabaseQueries)(void *context);
+} CVSDKCorvantaDatabaseFunctions;
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabase_initWithFunctions(const CVSDKCorvantaDatabaseFunctions *functions);
+CVSDK_EXPORT const CVSDKClass *CVSDKCorvantaDatabaseCompanion_class(void);
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseCompanion_shared(void);
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseCompanion_companion(void);
+/* A new database on `driver` (a CVSDKSqlDriver) with `ProfileAdapter`; opens nothing. Owned. */
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseCompanion_invokeDriver_ProfileAdapter(CVSDKObject *self,
+                                                                                   CVSDKObject *driver,
+                                                                                   CVSDKObject *ProfileAdapter);
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseCompanion_Schema(CVSDKObject *self);
+
+/* ---- the statements ------------------------------------------------------------------------------
+ * A `mapper` is a CVSDKFunction of six arguments, the row's columns in table order (a CVSDKString
+ * e-mail, a CVSDKString name or NULL, a CVSDKBoolean, a CVSDKString picture or NULL, a CVSDKString
+ * push identifier or NULL, a CVSDKLocalType); its owned answer is the row object. Without a
+ * mapper the rows are CVSDKProfile records. */
+CVSDK_EXPORT const CVSDKClass *CVSDKCorvantaDatabaseQueries_class(void);
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseQueries_initWithDriver_ProfileAdapter(CVSDKObject *driver,
+                                                                                   CVSDKObject *ProfileAdapter);
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseQueries_getProfileSingle(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseQueries_getProfileSingleMapper(CVSDKObject *self, CVSDKObject *mapper);
+/* The row whose e-mail ends with `value` (SQL LIKE: ASCII letters in any case; % and _ are
+ * wildcards). */
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseQueries_getProfileValue_(CVSDKObject *self, const char *value);
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseQueries_getProfileValue_mapper(CVSDKObject *self, const char *value,
+                                                                             CVSDKObject *mapper);
+CVSDK_EXPORT void CVSDKCorvantaDatabaseQueries_insertProfileEmail_name_notificationsEnabled_profilePicture_pushId_type(
+    CVSDKObject *self, const char *email, const char *name, bool notificationsEnabled, const char *profilePicture,
+    const char *pushId, CVSDKObject *type);
+CVSDK_EXPORT void
+CVSDKCorvantaDatabaseQueries_updateProfileEmail_name_notificationsEnabled_profilePicture_pushId_type_email_(
+    CVSDKObject *self, const char *email, const char *name, bool notificationsEnabled, const char *profilePicture,
+    const char *pushId, CVSDKObject *type, const char *email_);
+CVSDK_EXPORT void CVSDKCorvantaDatabaseQueries_deleteProfileEmail(CVSDKObject *self, const char *email);
+/* Rows are CVSDKLong boxes. */
+CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseQueries_selectLastInsertedRowId(CVSDKObject *self);
+
+/* ---- the preferences store ------------------------------------------------------------------------ */
+/* The settings: `settings` lends a CVSDKFlow of CVSDKAppInfo (the current settings first, then one
+ * item per save that changed the file); saving completes once the file is written. */
+CVSDK_EXPORT const CVSDKClass *CVSDKDataStoreApi_protocol(void);
+CVSDK_EXPORT CVSDKObject *CVSDKDataStoreApi_settings(CVSDKObject *self);
+CVSDK_EXPORT void CVSDKDataStoreApi_saveSettings_completionHandler(CVSDKObject *self, CVSDKObject *settings,
+                                                                   CVSDKErrorCompletionHandler completionHandler,
+                                                                   void *context);
+/* A CVSDKDataStoreApi of the host's own. `settings` answers an owned CVSDKFlow of CVSDKAppInfo;
+ * `saveSettings_completionHandler` receives the settings (lent) and a CVSDKBlock of the error-only
+ * shape to answer once saved (retain it to answer later). */
+typedef struct CVSDKDataStoreApiFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  CVSDKObject *(*settings)(void *context);
+  void (*saveSettings_completionHandler)(void *context, CVSDKObject *settings, CVSDKObject *completionHandler);
+} CVSDKDataStoreApiFunctions;
+CVSDK_EXPORT CVSDKObject *CVSDKDataStoreApi_initWithFunctions(const CVSDKDataStoreApiFunctions *functions);
+
+/* The content of a CVSDKPreferencesStore is a CVSDKMutableDictionary from key name (CVSDKString) to
+ * value: a CVSDKBoolean, CVSDKFloat, CVSDKDouble, CVSDKInt, CVSDKLong, CVSDKString, a
+ * CVSDKMutableSet of CVSDKString, or a CVSDKList of CVSDKUByte (bytes). */
+CVSDK_EXPORT const CVSDKClass *CVSDKPreferencesStore_protocol(void);
+/* The content stream (lent CVSDKFlow): the current content first, then each new content. */
+CVSDK_EXPORT CVSDKObject *CVSDKPreferencesStore_data(CVSDKObject *self);
+/* An edit: `transform` (a CVSDKFunction) receives the current content read from the file and
+ * answers the new content (owned). The completion receives the new content once it is written. */
+CVSDK_EXPORT void CVSDKPreferencesStore_updateDataTransform_completionHandler(CVSDKObject *self,
+                                                                              CVSDKObject *transform,
+                                                                              CVSDKCompletionHandler completionHandler,
+                                                                              void *context);
+
+/* The one store of the process: the first call makes it; later calls answer it and never call
+ * their own `producePath` (a CVSDKFunction without arguments answering a CVSDKString path, called
+ * at the store's first read or write). Owned. */
+CVSDK_EXPORT const CVSDKClass *CVSDKDataStoreSetupFunctions_class(void);
+CVSDK_EXPORT CVSDKObject *CVSDKDataStoreSetupFunctions_getDataStoreProducePath(CVSDKObject *producePath);
+/* The same with this platform's path: the Documents directory + "/corvanta.preferences_pb". */
+CVSDK_EXPORT const CVSDKClass *CVSDKDataStoreSetup_iOSFunctions_class(void);
+CVSDK_EXPORT CVSDKObject *CVSDKDataStoreSetup_iOSFunctions_createDataStore(void);
+
+CVSDK_EXTERN_C_END
+
+#endif /* CVSDK_STORAGE_H */
