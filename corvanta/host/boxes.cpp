@@ -60,7 +60,7 @@ std::string floatingText(double v, bool single) {
 }  // namespace
 
 StringObject::StringObject(std::string text)
-    : CVSDKObject(cls::CVSDKString()), text_(text::toUtf8(text::toUtf16(text))) {}
+    : CVSDKObject(cls::CVSDKString()), text_(text::wellFormed(text)) {}
 
 bool StringObject::isEqual(const CVSDKObject& other) const {
   const auto* o = dynamic_cast<const StringObject*>(&other);

@@ -6,12 +6,12 @@
 namespace corvanta::host {
 
 std::string textFromHost(const char* value, const char* parameter) {
-  return text::toUtf8(text::toUtf16(requiredText(value, parameter)));
+  return text::wellFormed(requiredText(value, parameter));
 }
 
 std::optional<std::string> optionalTextFromHost(const char* value) {
   if (!value) return std::nullopt;
-  return text::toUtf8(text::toUtf16(value));
+  return text::wellFormed(value);
 }
 
 NumberObject& numberFromHost(CVSDKObject* o, const char* parameter) {

@@ -53,7 +53,10 @@ void forEachUnit(std::string_view utf8, Sink&& sink) {
   });
 }
 
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t cp) {
+  if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacement;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -71,7 +74,12 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace
+std::string wellFormed(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  decodeUtf8(utf8, [&](char32_t cp) { appendUtf8(out, cp); });
+  return out;
+}
 
 std::u16string toUtf16(std::string_view utf8) {
   std::u16string out;

@@ -12,6 +12,12 @@ namespace corvanta::text {
 std::u16string toUtf16(std::string_view utf8);
 std::string toUtf8(std::u16string_view utf16);
 
+// Appends one code point as UTF-8; a surrogate code point, which has no UTF-8 form, becomes U+FFFD.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+// The text with every malformed sequence replaced by U+FFFD, as the host platform would read it.
+std::string wellFormed(std::string_view utf8);
+
 // Number of UTF-16 code units of the text (a character outside the BMP counts twice).
 std::size_t utf16Length(std::string_view utf8);
 

@@ -42,7 +42,6 @@ std::string engineMessage(int code) {
 }
 
 // Malformed bytes become U+FFFD, as the library decodes texts everywhere else.
-std::string wellFormed(std::string_view utf8) { return text::toUtf8(text::toUtf16(utf8)); }
 
 struct CompileContextDeleter {
   void operator()(pcre2_compile_context* context) const noexcept { pcre2_compile_context_free(context); }
@@ -171,7 +170,7 @@ bool matchesWholeText(std::string_view pattern, std::string_view text) {
   Code code = spellOutDot ? compile(toEngineSyntax(pattern), kNewlineSpelledOut, error, offset)
                           : compile(pattern, kNewlineAny, error, offset);
   if (!code && isUtfError(error)) {
-    const std::string repaired = wellFormed(pattern);
+    const std::string repaired = text::wellFormed(pattern);
     return matchesWholeText(repaired, text);
   }
   if (!code && spellOutDot) throwSyntaxError(pattern, error);
@@ -185,7 +184,7 @@ bool matchesWholeText(std::string_view pattern, std::string_view text) {
   int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data.get(),
                        nullptr);
   if (isUtfError(rc)) {
-    const std::string repaired = wellFormed(text);
+    const std::string repaired = text::wellFormed(text);
     rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(repaired.data()), repaired.size(), 0, 0,
                      data.get(), nullptr);
   }

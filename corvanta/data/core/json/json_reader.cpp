@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "corvanta/core/text/text.h"
 #include "corvanta/data/core/json/json_exceptions.h"
 
 namespace corvanta::json {
@@ -40,24 +41,6 @@ std::string excerpt(std::string_view text) {
   }
   if (text.size() > kMax) out += "...";
   return out;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 int hexValue(char c) noexcept {
@@ -168,8 +151,7 @@ std::string JsonReader::readQuoted() {
             pos_ += 6;
           }
         }
-        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
-        appendUtf8(out, cp);
+        text::appendUtf8(out, cp);  // a lone surrogate becomes U+FFFD
         break;
       }
       default:
