@@ -1,0 +1,38 @@
+#pragma once
+// One definition's object: a slot, empty until the first look-up builds it, and a re-entrant
+// lock of its own taken by every look-up. Building runs inside the lock, so threads asking at
+// once receive the one object, and a failed creation leaves the slot empty for the next try.
+#include <memory>
+#include <mutex>
+
+#include "corvanta/core/di/definition.h"
+
+namespace corvanta {
+
+class SingletonHolder {
+ public:
+  explicit SingletonHolder(Definition definition) : definition_(std::move(definition)) {}
+  SingletonHolder(const SingletonHolder&) = delete;
+  SingletonHolder& operator=(const SingletonHolder&) = delete;
+
+  const Definition& definition() const noexcept { return definition_; }
+
+  // The object, built on this thread when the slot is empty. Ordinary failures of the creation
+  // function come out as InstanceCreationException naming this definition; fatal kinds and
+  // out-of-memory pass unchanged.
+  std::shared_ptr<void> get(Scope& scope);
+
+  bool isCreated();
+
+ private:
+  std::shared_ptr<void> create(Scope& scope);
+
+  const Definition definition_;
+  std::recursive_mutex mutex_;
+  std::shared_ptr<void> slot_;
+  // Set while this thread runs the creation function: asking for the object again from inside
+  // it is a cycle, which would otherwise recurse until the stack runs out.
+  bool creating_ = false;
+};
+
+}  // namespace corvanta
