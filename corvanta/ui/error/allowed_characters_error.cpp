@@ -19,11 +19,6 @@ std::string AllowedCharactersError::toString() const {
       .str();
 }
 
-bool AllowedCharactersError::equals(const Throwable& other) const noexcept {
-  const auto* same = dynamic_cast<const AllowedCharactersError*>(&other);
-  return same && *this == *same;
-}
-
 std::int32_t AllowedCharactersError::hashCode() const noexcept { return hashFields(value_, allowedChars_); }
 
 }  // namespace corvanta

@@ -9,7 +9,7 @@ namespace corvanta {
 // Valid when the value, trimmed of blanks (absent counting as empty), matches the regular
 // expression allowedChars as a whole. The expression is not checked when the error is made;
 // isValid throws IllegalArgumentException, with the engine's message, for one that is not valid.
-class AllowedCharactersError final : public UiError {
+class AllowedCharactersError final : public UiErrorKind<AllowedCharactersError> {
  public:
   AllowedCharactersError(std::optional<std::string> value, std::string allowedChars)
       : value_(std::move(value)), allowedChars_(std::move(allowedChars)) {}
@@ -26,10 +26,8 @@ class AllowedCharactersError final : public UiError {
   }
 
   bool isValid() const override;
-  [[noreturn]] void raise() const override { throw *this; }
   std::string qualifiedName() const override;
   std::string toString() const override;
-  bool equals(const Throwable& other) const noexcept override;
   std::int32_t hashCode() const noexcept override;
   friend bool operator==(const AllowedCharactersError& a, const AllowedCharactersError& b) noexcept {
     return a.value_ == b.value_ && a.allowedChars_ == b.allowedChars_;

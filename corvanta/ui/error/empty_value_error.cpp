@@ -12,11 +12,6 @@ std::string EmptyValueError::toString() const {
   return std::move(RecordText("EmptyValueError").field("value", shown(value_))).str();
 }
 
-bool EmptyValueError::equals(const Throwable& other) const noexcept {
-  const auto* same = dynamic_cast<const EmptyValueError*>(&other);
-  return same && *this == *same;
-}
-
 std::int32_t EmptyValueError::hashCode() const noexcept { return hashFields(value_); }
 
 }  // namespace corvanta

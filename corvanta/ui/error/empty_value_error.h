@@ -7,7 +7,7 @@
 namespace corvanta {
 
 // Valid when the value is present and not empty. Not trimmed: a value of blanks is valid.
-class EmptyValueError final : public UiError {
+class EmptyValueError final : public UiErrorKind<EmptyValueError> {
  public:
   explicit EmptyValueError(std::optional<std::string> value) : value_(std::move(value)) {}
   // The same rule over a secret input (a password): see SecretInput.
@@ -22,10 +22,8 @@ class EmptyValueError final : public UiError {
   }
 
   bool isValid() const override;
-  [[noreturn]] void raise() const override { throw *this; }
   std::string qualifiedName() const override;
   std::string toString() const override;
-  bool equals(const Throwable& other) const noexcept override;
   std::int32_t hashCode() const noexcept override;
   friend bool operator==(const EmptyValueError& a, const EmptyValueError& b) noexcept {
     return a.value_ == b.value_;

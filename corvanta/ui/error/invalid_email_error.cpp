@@ -17,11 +17,6 @@ std::string InvalidEmailError::toString() const {
   return std::move(RecordText("InvalidEmailError").field("email", email_)).str();
 }
 
-bool InvalidEmailError::equals(const Throwable& other) const noexcept {
-  const auto* same = dynamic_cast<const InvalidEmailError*>(&other);
-  return same && *this == *same;
-}
-
 std::int32_t InvalidEmailError::hashCode() const noexcept { return hashFields(email_); }
 
 }  // namespace corvanta

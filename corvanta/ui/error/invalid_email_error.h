@@ -8,7 +8,7 @@ namespace corvanta {
 
 // Valid when the e-mail, trimmed of blanks (absent counting as empty), matches EMAIL_PATTERN as
 // a whole. The held text stays untrimmed.
-class InvalidEmailError final : public UiError {
+class InvalidEmailError final : public UiErrorKind<InvalidEmailError> {
  public:
   explicit InvalidEmailError(std::optional<std::string> email) : email_(std::move(email)) {}
 
@@ -17,10 +17,8 @@ class InvalidEmailError final : public UiError {
   }
 
   bool isValid() const override;
-  [[noreturn]] void raise() const override { throw *this; }
   std::string qualifiedName() const override;
   std::string toString() const override;
-  bool equals(const Throwable& other) const noexcept override;
   std::int32_t hashCode() const noexcept override;
   friend bool operator==(const InvalidEmailError& a, const InvalidEmailError& b) noexcept {
     return a.email_ == b.email_;

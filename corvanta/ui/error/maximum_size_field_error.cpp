@@ -19,11 +19,6 @@ std::string MaximumSizeFieldError::toString() const {
       .str();
 }
 
-bool MaximumSizeFieldError::equals(const Throwable& other) const noexcept {
-  const auto* same = dynamic_cast<const MaximumSizeFieldError*>(&other);
-  return same && *this == *same;
-}
-
 std::int32_t MaximumSizeFieldError::hashCode() const noexcept { return hashFields(value_, maxValue_); }
 
 }  // namespace corvanta

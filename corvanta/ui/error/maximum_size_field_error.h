@@ -8,7 +8,7 @@
 namespace corvanta {
 
 // Valid when the value's length in UTF-16 code units (0 when absent) is at most maxValue.
-class MaximumSizeFieldError final : public UiError {
+class MaximumSizeFieldError final : public UiErrorKind<MaximumSizeFieldError> {
  public:
   MaximumSizeFieldError(std::optional<std::string> value, std::int32_t maxValue)
       : value_(std::move(value)), maxValue_(maxValue) {}
@@ -25,10 +25,8 @@ class MaximumSizeFieldError final : public UiError {
   }
 
   bool isValid() const override;
-  [[noreturn]] void raise() const override { throw *this; }
   std::string qualifiedName() const override;
   std::string toString() const override;
-  bool equals(const Throwable& other) const noexcept override;
   std::int32_t hashCode() const noexcept override;
   friend bool operator==(const MaximumSizeFieldError& a, const MaximumSizeFieldError& b) noexcept {
     return a.value_ == b.value_ && a.maxValue_ == b.maxValue_;

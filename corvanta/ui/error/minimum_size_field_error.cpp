@@ -20,11 +20,6 @@ std::string MinimumSizeFieldError::toString() const {
       .str();
 }
 
-bool MinimumSizeFieldError::equals(const Throwable& other) const noexcept {
-  const auto* same = dynamic_cast<const MinimumSizeFieldError*>(&other);
-  return same && *this == *same;
-}
-
 std::int32_t MinimumSizeFieldError::hashCode() const noexcept { return hashFields(value_, minimumSize_); }
 
 }  // namespace corvanta

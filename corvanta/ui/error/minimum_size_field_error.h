@@ -8,7 +8,7 @@
 namespace corvanta {
 
 // Valid when the value's length in UTF-16 code units (0 when absent) is at least minimumSize.
-class MinimumSizeFieldError final : public UiError {
+class MinimumSizeFieldError final : public UiErrorKind<MinimumSizeFieldError> {
  public:
   MinimumSizeFieldError(std::optional<std::string> value, std::int32_t minimumSize)
       : value_(std::move(value)), minimumSize_(minimumSize) {}
@@ -25,10 +25,8 @@ class MinimumSizeFieldError final : public UiError {
   }
 
   bool isValid() const override;
-  [[noreturn]] void raise() const override { throw *this; }
   std::string qualifiedName() const override;
   std::string toString() const override;
-  bool equals(const Throwable& other) const noexcept override;
   std::int32_t hashCode() const noexcept override;
   friend bool operator==(const MinimumSizeFieldError& a, const MinimumSizeFieldError& b) noexcept {
     return a.value_ == b.value_ && a.minimumSize_ == b.minimumSize_;

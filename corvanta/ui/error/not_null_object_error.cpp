@@ -12,11 +12,6 @@ std::string NotNullObjectError::toString() const {
   return std::move(RecordText("NotNullObjectError").field("value", value_)).str();
 }
 
-bool NotNullObjectError::equals(const Throwable& other) const noexcept {
-  const auto* same = dynamic_cast<const NotNullObjectError*>(&other);
-  return same && *this == *same;
-}
-
 std::int32_t NotNullObjectError::hashCode() const noexcept { return hashFields(value_); }
 
 }  // namespace corvanta

@@ -8,7 +8,7 @@
 namespace corvanta {
 
 // Valid when the value is present. No validator of the library uses it; it is there for hosts.
-class NotNullObjectError final : public UiError {
+class NotNullObjectError final : public UiErrorKind<NotNullObjectError> {
  public:
   explicit NotNullObjectError(std::optional<AnyValue> value) : value_(std::move(value)) {}
 
@@ -17,10 +17,8 @@ class NotNullObjectError final : public UiError {
   }
 
   bool isValid() const override;
-  [[noreturn]] void raise() const override { throw *this; }
   std::string qualifiedName() const override;
   std::string toString() const override;
-  bool equals(const Throwable& other) const noexcept override;
   std::int32_t hashCode() const noexcept override;
   friend bool operator==(const NotNullObjectError& a, const NotNullObjectError& b) noexcept {
     return a.value_ == b.value_;

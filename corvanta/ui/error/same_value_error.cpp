@@ -15,11 +15,6 @@ std::string SameValueError::toString() const {
       .str();
 }
 
-bool SameValueError::equals(const Throwable& other) const noexcept {
-  const auto* same = dynamic_cast<const SameValueError*>(&other);
-  return same && *this == *same;
-}
-
 std::int32_t SameValueError::hashCode() const noexcept { return hashFields(originalValue_, value_); }
 
 }  // namespace corvanta

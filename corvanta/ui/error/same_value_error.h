@@ -8,7 +8,7 @@ namespace corvanta {
 
 // Valid when the value is present and equal to originalValue, byte for byte (no trimming,
 // case-sensitive).
-class SameValueError final : public UiError {
+class SameValueError final : public UiErrorKind<SameValueError> {
  public:
   SameValueError(std::string originalValue, std::optional<std::string> value)
       : originalValue_(std::move(originalValue)), value_(std::move(value)) {}
@@ -25,10 +25,8 @@ class SameValueError final : public UiError {
   }
 
   bool isValid() const override;
-  [[noreturn]] void raise() const override { throw *this; }
   std::string qualifiedName() const override;
   std::string toString() const override;
-  bool equals(const Throwable& other) const noexcept override;
   std::int32_t hashCode() const noexcept override;
   friend bool operator==(const SameValueError& a, const SameValueError& b) noexcept {
     return a.originalValue_ == b.originalValue_ && a.value_ == b.value_;

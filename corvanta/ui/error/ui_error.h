@@ -49,4 +49,16 @@ class UiError : public Exception {
   bool secretInput_ = false;
 };
 
+// What every concrete rule does the same way: it raises itself as its own type, and it equals
+// another error that is the same rule with equal fields (its operator==).
+template <class Rule>
+class UiErrorKind : public UiError {
+ public:
+  [[noreturn]] void raise() const override { throw static_cast<const Rule&>(*this); }
+  bool equals(const Throwable& other) const noexcept override {
+    const auto* same = dynamic_cast<const Rule*>(&other);
+    return same && static_cast<const Rule&>(*this) == *same;
+  }
+};
+
 }  // namespace corvanta
