@@ -117,9 +117,13 @@ CVSDKObject* CVSDKObject::lendObject(CVSDKObject* owned) {
   if (!owned) return nullptr;
   LentStore* store = lentStore();
   std::lock_guard lock(store->mutex);
-  if (std::find(store->objects.begin(), store->objects.end(), owned) != store->objects.end()) {
-    owned->release();  // already held once
-    return owned;
+  // A value record crosses as a new handle each time; lending the one already lent for an equal
+  // value keeps a getter's answer stable and the store bounded however often it is called.
+  for (CVSDKObject* lent : store->objects) {
+    if (lent == owned || (&lent->objectClass() == &owned->objectClass() && lent->isEqual(*owned))) {
+      owned->release();
+      return lent;
+    }
   }
   store->objects.push_back(owned);
   return owned;

@@ -68,6 +68,10 @@ static void wireRecordsAndNestedGetters(void) {
 
   CVSDKObject *answer = sampleAnswer();
   CVSDKObject *answerUser = CVSDKUserResponse_user(answer);
+  /* A nested record read again is the same lent handle, not a new one each call. */
+  CHECK(CVSDKUserResponse_user(answer) == answerUser);
+  CHECK(CVSDKPostUrl_fields(CVSDKUserResponse_postUrl(answer)) ==
+        CVSDKPostUrl_fields(CVSDKUserResponse_postUrl(answer)));
   CHECK(CVSDKNumber_intValue(CVSDKUser_id(answerUser)) == 7);
   CHECK(CVSDKUser_userType(answerUser) == CVSDKRemoteType_premium());
   CHECK_TEXT(CVSDKUser_pushId(answerUser), "push");
