@@ -1,6 +1,5 @@
 #include "corvanta/host/object.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <list>
