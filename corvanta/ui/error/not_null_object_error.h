@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "corvanta/ui/error/any_value.h"
+#include "corvanta/core/model/any_value.h"
 #include "corvanta/ui/error/ui_error.h"
 
 namespace corvanta {
