@@ -88,12 +88,19 @@ Flow<Any> anyFlowFromHost(CVSDKObject* flow, const char* parameter);
 // Any object adopting CVSDKFlowCollector as the receiving end of a collection.
 FlowCollector<Any> collectorFromHost(CVSDKObject* collector, const char* parameter);
 
+// One handle per library stream object (Flow::identity) while the handle lives, so reading a
+// stream property again answers the same handle; `itemToHost` converts each item.
+template <class T, class ItemToHost>
+Any flowToHost(const Flow<T>& flow, ItemToHost itemToHost) {
+  return identityObject(flow.identity(), [&] { return make<FlowObject>(flow.map(std::move(itemToHost))); });
+}
+
 template <class T>
 Any flowToHost(const Flow<T>& flow) {
   if constexpr (std::is_same_v<T, Any>) {
-    return make<FlowObject>(flow);
+    return identityObject(flow.identity(), [&] { return make<FlowObject>(flow); });
   } else {
-    return make<FlowObject>(flow.map([](T value) { return Convert<T>::toHost(value); }));
+    return flowToHost(flow, [](T value) { return Convert<T>::toHost(value); });
   }
 }
 

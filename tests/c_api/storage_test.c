@@ -460,6 +460,34 @@ static void hostDataStoreApi(void) {
   CHECK(state.destroyed == 1);
 }
 
+/* A stream property answers one handle per library stream, however often it is read: the reads
+ * neither make new handles nor grow what the receiver keeps for them. */
+static void streamPropertiesAreOneHandle(void) {
+  enum { kReads = 1000000 };
+  CVSDKObject *store = CVSDKDataStoreSetup_iOSFunctions_createDataStore();
+  HostApi state = {NULL, 0};
+  CVSDKDataStoreApiFunctions functions = {&state, hostDestroy, hostSettings, hostSave};
+  CVSDKObject *api = CVSDKDataStoreApi_initWithFunctions(&functions);
+  struct {
+    CVSDKObject *(*read)(CVSDKObject *);
+    CVSDKObject *receiver;
+  } properties[] = {{CVSDKPreferencesStore_data, store}, {CVSDKDataStoreApi_settings, api}};
+  for (size_t p = 0; p < sizeof properties / sizeof properties[0]; ++p) {
+    CVSDKObject *first = properties[p].read(properties[p].receiver);
+    CHECK(first != NULL && CVSDKBase_conformsToProtocol(first, CVSDKFlow_protocol()));
+    long different = 0;
+    for (long i = 0; i < kReads; ++i) different += properties[p].read(properties[p].receiver) != first;
+    CHECK(different == 0);
+    /* A handle the host keeps is the same object the library hands out later. */
+    CVSDKObject *kept = CVSDKBase_retain(first);
+    CHECK(properties[p].read(properties[p].receiver) == kept);
+    CVSDKBase_release(kept);
+  }
+  CVSDKBase_release(api);
+  CHECK(state.destroyed == 1);
+  CVSDKBase_release(store);
+}
+
 int main(void) {
   const char *base = getenv("CORVANTA_TEST_TMP");
   snprintf(home, sizeof home, "%s/storage-c-XXXXXX", base && *base ? base : "/tmp");
@@ -476,6 +504,7 @@ int main(void) {
   RUN(hostDatabase);
   RUN(preferencesStore);
   RUN(hostDataStoreApi);
+  RUN(streamPropertiesAreOneHandle);
 
   char command[400];
   snprintf(command, sizeof command, "rm -rf '%s'", home);

@@ -276,13 +276,10 @@ Task<void> collectHostSettings(DataStoreApiTable table, FlowCollector<AppInfo> o
 class HostDataStoreApi final : public DataStoreApi {
  public:
   explicit HostDataStoreApi(const CVSDKDataStoreApiFunctions& functions)
-      : table_(std::make_shared<HostTable<CVSDKDataStoreApiFunctions>>(functions)) {}
+      : table_(std::make_shared<HostTable<CVSDKDataStoreApiFunctions>>(functions)),
+        settings_([table = table_](FlowCollector<AppInfo> out) { return collectHostSettings(table, std::move(out)); }) {}
 
-  Flow<AppInfo> settings() const override {
-    auto table = table_;
-    return Flow<AppInfo>(
-        [table](FlowCollector<AppInfo> out) { return collectHostSettings(table, std::move(out)); });
-  }
+  Flow<AppInfo> settings() const override { return settings_; }
   Task<void> save(AppInfo settings) override {
     auto table = table_;
     Any value = toHost(settings);
@@ -293,6 +290,7 @@ class HostDataStoreApi final : public DataStoreApi {
 
  private:
   DataStoreApiTable table_;
+  Flow<AppInfo> settings_;  // one stream object, so it reaches the host as one handle
 };
 
 // ---- a database of the host's own ----------------------------------------------------------------
@@ -683,8 +681,7 @@ CVSDK_EXPORT CVSDKObject* CVSDKDataStoreApi_initWithFunctions(const CVSDKDataSto
 CVSDK_EXPORT CVSDKObject* CVSDKPreferencesStore_data(CVSDKObject* self) {
   return guard(__func__, kNone, [&] {
     auto store = sharedFromHost<PreferencesStore>(self, "self");
-    Flow<Any> content = store->data().map([](Preferences p) { return preferencesToHost(p); });
-    return self->lendObject(toHost(content).detach());
+    return self->lendObject(flowToHost(store->data(), [](Preferences p) { return preferencesToHost(p); }).detach());
   });
 }
 CVSDK_EXPORT void CVSDKPreferencesStore_updateDataTransform_completionHandler(CVSDKObject* self,
