@@ -44,7 +44,19 @@ CVSDK_EXPORT CVSDKObject *CVSDKTypeColumnAdapter_decodeDatabaseValue(CVSDKObject
 CVSDK_EXPORT CVSDKObject *CVSDKTypeColumnAdapter_encodeValue(CVSDKObject *self, CVSDKObject *value);
 
 CVSDK_EXPORT const CVSDKClass *CVSDKProfileAdapter_class(void);
-/* `typeAdapter` is a CVSDKTypeColumnAdapter. Owned. */
+/* A column adapter of the host's own, between CVSDKLocalType and the stored text: the library calls
+ * `decodeDatabaseValue` with the stored CVSDKString (lent) and takes its answer, an owned
+ * CVSDKLocalType; `encodeValue` with a CVSDKLocalType (lent), answering an owned CVSDKString.
+ * NULL or another kind of answer fails the library's read or write. */
+typedef struct CVSDKColumnAdapterFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  CVSDKObject *(*decodeDatabaseValue)(void *context, CVSDKObject *databaseValue);
+  CVSDKObject *(*encodeValue)(void *context, CVSDKObject *value);
+} CVSDKColumnAdapterFunctions;
+CVSDK_EXPORT CVSDKObject *CVSDKColumnAdapter_initWithFunctions(const CVSDKColumnAdapterFunctions *functions);
+
+/* `typeAdapter` adopts CVSDKColumnAdapter: a CVSDKTypeColumnAdapter or one of the host's own. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKProfileAdapter_initWithTypeAdapter(CVSDKObject *typeAdapter);
 CVSDK_EXPORT CVSDKObject *CVSDKProfileAdapter_typeAdapter(CVSDKObject *self);
 
@@ -52,6 +64,23 @@ CVSDK_EXPORT CVSDKObject *CVSDKProfileAdapter_typeAdapter(CVSDKObject *self);
 CVSDK_EXPORT const CVSDKClass *CVSDKSqlDriver_protocol(void);
 CVSDK_EXPORT const CVSDKClass *CVSDKSqlSchema_protocol(void);
 CVSDK_EXPORT int64_t CVSDKSqlSchema_version(CVSDKObject *self);
+/* Creates / migrates the schema on `driver` (a CVSDKSqlDriver). */
+CVSDK_EXPORT bool CVSDKSqlSchema_createDriver_error(CVSDKObject *self, CVSDKObject *driver, CVSDKObject **error);
+CVSDK_EXPORT bool CVSDKSqlSchema_migrateDriver_oldVersion_newVersion_error(CVSDKObject *self, CVSDKObject *driver,
+                                                                          int64_t oldVersion, int64_t newVersion,
+                                                                          CVSDKObject **error);
+/* A schema of the host's own. The driver is lent for the call; `createDriver` and
+ * `migrateDriver_oldVersion_newVersion` answer NULL, or an owned error (a CVSDKError or
+ * CVSDKThrowable) that the library raises. */
+typedef struct CVSDKSqlSchemaFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  int64_t (*version)(void *context);
+  CVSDKObject *(*createDriver)(void *context, CVSDKObject *driver);
+  CVSDKObject *(*migrateDriver_oldVersion_newVersion)(void *context, CVSDKObject *driver, int64_t oldVersion,
+                                                      int64_t newVersion);
+} CVSDKSqlSchemaFunctions;
+CVSDK_EXPORT CVSDKObject *CVSDKSqlSchema_initWithFunctions(const CVSDKSqlSchemaFunctions *functions);
 
 CVSDK_EXPORT const CVSDKClass *CVSDKDatabaseDriverFactory_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKDatabaseDriverFactory_init(void);
@@ -103,11 +132,18 @@ CVSDK_EXPORT void CVSDKQuery_removeListenerListener(CVSDKObject *self, CVSDKObje
 CVSDK_EXPORT const CVSDKClass *CVSDKCorvantaDatabase_protocol(void);
 CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabase_corvantaDatabaseQueries(CVSDKObject *self);
 /* A database of the host's own: the library reads its statements from `corvantaDatabaseQueries`
- * (an owned CVSDKCorvantaDatabaseQueries, asked once) and runs its transactions on them. */
+ * (an owned CVSDKCorvantaDatabaseQueries, asked once) and runs every transaction, with or without
+ * a result, through `transactionNoEnclosing_body`. That function runs its transaction and calls
+ * `body` (a CVSDKFunction, lent) once inside it, with the CVSDKTransaction it runs under, for
+ * example the one that CVSDKSqlTransactions_transactionNoEnclosing_body on the statements hands
+ * its own body (passing `body` on to it does just that). A body that fails or rolls back asks
+ * that transaction to roll back; its error reaches the library's caller. A transaction that never
+ * calls `body` fails the library's call. */
 typedef struct CVSDKCorvantaDatabaseFunctions {
   void *context;
   void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
   CVSDKObject *(*corvantaDatabaseQueries)(void *context);
+  void (*transactionNoEnclosing_body)(void *context, bool noEnclosing, CVSDKObject *body);
 } CVSDKCorvantaDatabaseFunctions;
 CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabase_initWithFunctions(const CVSDKCorvantaDatabaseFunctions *functions);
 CVSDK_EXPORT const CVSDKClass *CVSDKCorvantaDatabaseCompanion_class(void);
@@ -176,6 +212,18 @@ CVSDK_EXPORT void CVSDKPreferencesStore_updateDataTransform_completionHandler(CV
                                                                               CVSDKObject *transform,
                                                                               CVSDKCompletionHandler completionHandler,
                                                                               void *context);
+/* A preferences store of the host's own. `data` answers an owned CVSDKFlow of contents, asked for
+ * at each collection. `updateDataTransform_completionHandler` receives the library's edit (a
+ * CVSDKFunction, lent: retain it to call it later) and a CVSDKBlock of the (result, error) shape:
+ * the host calls the edit with the current content, stores its answer and completes the block
+ * with the new content. An edit that fails answers NULL; the library's caller gets its error. */
+typedef struct CVSDKPreferencesStoreFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  CVSDKObject *(*data)(void *context);
+  void (*updateDataTransform_completionHandler)(void *context, CVSDKObject *transform, CVSDKObject *completionHandler);
+} CVSDKPreferencesStoreFunctions;
+CVSDK_EXPORT CVSDKObject *CVSDKPreferencesStore_initWithFunctions(const CVSDKPreferencesStoreFunctions *functions);
 
 /* The one store of the process: the first call makes it; later calls answer it and never call
  * their own `producePath` (a CVSDKFunction without arguments answering a CVSDKString path, called

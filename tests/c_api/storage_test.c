@@ -267,9 +267,14 @@ static void databaseStatements(void) {
 }
 
 /* A database of the host's own hands out the library's statements. */
+/* A database of the host's own: the library reads its statements from the host and runs every
+ * transaction through the host's, which here wraps the statements' own transaction. */
 typedef struct {
   CVSDKObject *queries;
   int asked;
+  int transactions;
+  bool lastNoEnclosing;
+  bool skipBody; /* a faulty host transaction that never runs the body */
   int destroyed;
 } HostDatabase;
 static CVSDKObject *hostQueries(void *context) {
@@ -277,7 +282,21 @@ static CVSDKObject *hostQueries(void *context) {
   ++d->asked;
   return CVSDKBase_retain(d->queries);
 }
+static void hostTransaction(void *context, bool noEnclosing, CVSDKObject *body) {
+  HostDatabase *d = context;
+  ++d->transactions;
+  d->lastNoEnclosing = noEnclosing;
+  if (!d->skipBody) CVSDKSqlTransactions_transactionNoEnclosing_body(d->queries, noEnclosing, body);
+}
 static void hostDatabaseDestroy(void *context) { ((HostDatabase *)context)->destroyed++; }
+
+static bool rowExists(CVSDKObject *queries, const char *email) {
+  CVSDKObject *probe = CVSDKCorvantaDatabaseQueries_getProfileValue_(queries, email);
+  CVSDKObject *row = CVSDKExecutableQuery_executeAsOneOrNull(probe);
+  CVSDKBase_release(probe);
+  CVSDKBase_release(row);
+  return row != NULL;
+}
 
 static void hostDatabase(void) {
   CVSDKObject *factory = CVSDKDatabaseDriverFactory_init();
@@ -286,21 +305,45 @@ static void hostDatabase(void) {
   CVSDKObject *adapter = CVSDKProfileAdapter_initWithTypeAdapter(typeAdapter);
   CVSDKObject *queries = CVSDKCorvantaDatabaseQueries_initWithDriver_ProfileAdapter(driver, adapter);
 
-  HostDatabase state = {queries, 0, 0};
-  CVSDKCorvantaDatabaseFunctions functions = {&state, hostDatabaseDestroy, hostQueries};
+  HostDatabase state = {queries, 0, 0, false, false, 0};
+  CVSDKCorvantaDatabaseFunctions incomplete = {&state, NULL, hostQueries, NULL};
+  int before = atomic_load(&failureCalls);
+  CHECK(CVSDKCorvantaDatabase_initWithFunctions(&incomplete) == NULL);
+  CHECK(atomic_load(&failureCalls) == before + 1);
+
+  CVSDKCorvantaDatabaseFunctions functions = {&state, hostDatabaseDestroy, hostQueries, hostTransaction};
   CVSDKObject *database = CVSDKCorvantaDatabase_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(database, CVSDKCorvantaDatabase_protocol()));
+  CHECK(CVSDKBase_conformsToProtocol(database, CVSDKSqlTransactions_protocol()));
   CHECK(CVSDKCorvantaDatabase_corvantaDatabaseQueries(database) == queries);
 
-  TransactionBody body = {queries, true, 0};
-  CVSDKObject *bodyFunction = CVSDKFunction_initWithBody_context_destroy(insertTwo, &body, NULL);
-  CVSDKSqlTransactions_transactionNoEnclosing_body(database, false, bodyFunction);
-  CHECK(body.bodies == 1);
-  CVSDKObject *probe = CVSDKCorvantaDatabaseQueries_getProfileValue_(queries, "tx1@example.com");
-  CHECK(CVSDKExecutableQuery_executeAsOneOrNull(probe) == NULL); /* rolled back */
-
-  CVSDKBase_release(probe);
+  /* A rollback asked for inside the host's transaction undoes the writes. */
+  TransactionBody rolledBack = {queries, true, 0};
+  CVSDKObject *bodyFunction = CVSDKFunction_initWithBody_context_destroy(insertTwo, &rolledBack, NULL);
+  CVSDKSqlTransactions_transactionNoEnclosing_body(database, true, bodyFunction);
+  CHECK(state.transactions == 1 && state.lastNoEnclosing);
+  CHECK(rolledBack.bodies == 1);
+  CHECK(!rowExists(queries, "tx1@example.com") && !rowExists(queries, "tx2@example.com"));
   CVSDKBase_release(bodyFunction);
+
+  /* A result comes back through the host's transaction, and the write stays. */
+  TransactionBody kept = {queries, false, 0};
+  CVSDKObject *resultBody = CVSDKFunction_initWithBody_context_destroy(lastRowId, &kept, NULL);
+  CVSDKObject *id = CVSDKSqlTransactions_transactionWithResultNoEnclosing_bodyWithReturn(database, false, resultBody);
+  CHECK(state.transactions == 2 && !state.lastNoEnclosing);
+  CHECK(id != NULL && CVSDKNumber_longLongValue(id) > 0);
+  CHECK(rowExists(queries, "row@example.com"));
+  CVSDKBase_release(id);
+  CVSDKCorvantaDatabaseQueries_deleteProfileEmail(queries, "row@example.com");
+
+  /* A host transaction that never runs the body fails the library's call. */
+  state.skipBody = true;
+  before = atomic_load(&failureCalls);
+  CHECK(CVSDKSqlTransactions_transactionWithResultNoEnclosing_bodyWithReturn(database, false, resultBody) == NULL);
+  CHECK(atomic_load(&failureCalls) == before + 1);
+  CHECK(state.transactions == 3);
+  CVSDKBase_release(resultBody);
+
   CVSDKBase_release(database);
   CHECK(state.asked == 1 && state.destroyed == 1);
   CVSDKBase_release(queries);
@@ -308,6 +351,118 @@ static void hostDatabase(void) {
   CVSDKBase_release(typeAdapter);
   CVSDKBase_release(driver);
   CVSDKBase_release(factory);
+}
+
+/* A column adapter of the host's own stores the account type as one letter. */
+typedef struct {
+  int decodes;
+  int encodes;
+  int destroyed;
+} HostAdapter;
+static CVSDKObject *decodeLetter(void *context, CVSDKObject *databaseValue) {
+  HostAdapter *a = context;
+  ++a->decodes;
+  const char *text = CVSDKString_UTF8String(databaseValue);
+  if (strcmp(text, "P") == 0) return CVSDKBase_retain(CVSDKLocalType_premium());
+  if (strcmp(text, "R") == 0) return CVSDKBase_retain(CVSDKLocalType_regular());
+  return NULL; /* refused: the library's read fails */
+}
+static CVSDKObject *encodeLetter(void *context, CVSDKObject *value) {
+  HostAdapter *a = context;
+  ++a->encodes;
+  return CVSDKString_initWithUTF8String(value == CVSDKLocalType_premium() ? "P" : "R");
+}
+static void hostAdapterDestroy(void *context) { ((HostAdapter *)context)->destroyed++; }
+
+static void hostColumnAdapter(void) {
+  HostAdapter state = {0, 0, 0};
+  CVSDKColumnAdapterFunctions functions = {&state, hostAdapterDestroy, decodeLetter, encodeLetter};
+  CVSDKObject *typeAdapter = CVSDKColumnAdapter_initWithFunctions(&functions);
+  CHECK(CVSDKBase_conformsToProtocol(typeAdapter, CVSDKColumnAdapter_protocol()));
+  CVSDKObject *adapter = CVSDKProfileAdapter_initWithTypeAdapter(typeAdapter);
+  CHECK(CVSDKProfileAdapter_typeAdapter(adapter) == typeAdapter);
+
+  CVSDKObject *factory = CVSDKDatabaseDriverFactory_init();
+  CVSDKObject *driver = CVSDKDatabaseDriverFactory_createDriver(factory);
+  CVSDKObject *queries = CVSDKCorvantaDatabaseQueries_initWithDriver_ProfileAdapter(driver, adapter);
+  CVSDKCorvantaDatabaseQueries_insertProfileEmail_name_notificationsEnabled_profilePicture_pushId_type(
+      queries, "letter@example.com", NULL, true, NULL, NULL, CVSDKLocalType_premium());
+  CHECK(state.encodes == 1);
+  CVSDKObject *query = CVSDKCorvantaDatabaseQueries_getProfileValue_(queries, "letter@example.com");
+  CVSDKObject *row = CVSDKExecutableQuery_executeAsOne(query);
+  CHECK(state.decodes == 1);
+  CHECK(row != NULL && CVSDKProfile_type(row) == CVSDKLocalType_premium());
+  CVSDKBase_release(row);
+
+  /* The library's own adapter reads the letter the host stored, and refuses it. */
+  CVSDKObject *libraryType = CVSDKTypeColumnAdapter_init();
+  CVSDKObject *libraryAdapter = CVSDKProfileAdapter_initWithTypeAdapter(libraryType);
+  CVSDKObject *libraryQueries = CVSDKCorvantaDatabaseQueries_initWithDriver_ProfileAdapter(driver, libraryAdapter);
+  CVSDKObject *libraryQuery = CVSDKCorvantaDatabaseQueries_getProfileValue_(libraryQueries, "letter@example.com");
+  int before = atomic_load(&failureCalls);
+  CHECK(CVSDKExecutableQuery_executeAsOne(libraryQuery) == NULL);
+  CHECK(atomic_load(&failureCalls) == before + 1);
+
+  CVSDKCorvantaDatabaseQueries_deleteProfileEmail(queries, "letter@example.com");
+  CVSDKBase_release(libraryQuery);
+  CVSDKBase_release(libraryQueries);
+  CVSDKBase_release(libraryAdapter);
+  CVSDKBase_release(libraryType);
+  CVSDKBase_release(query);
+  CVSDKBase_release(queries);
+  CVSDKBase_release(driver);
+  CVSDKBase_release(factory);
+  CVSDKBase_release(adapter);
+  CVSDKBase_release(typeAdapter);
+  CHECK(state.destroyed == 1);
+}
+
+/* A schema of the host's own: the library asks it for its version and runs its steps. */
+typedef struct {
+  CVSDKObject *driverSeen;
+  int64_t from, to;
+  int creates;
+  int migrates;
+} HostSchema;
+static int64_t schemaVersion(void *context) {
+  (void)context;
+  return 3;
+}
+static CVSDKObject *schemaCreate(void *context, CVSDKObject *driver) {
+  HostSchema *h = context;
+  ++h->creates;
+  h->driverSeen = driver;
+  return NULL;
+}
+static CVSDKObject *schemaMigrate(void *context, CVSDKObject *driver, int64_t oldVersion, int64_t newVersion) {
+  HostSchema *h = context;
+  (void)driver;
+  ++h->migrates;
+  h->from = oldVersion;
+  h->to = newVersion;
+  return CVSDKError_initWithDomain_code_userInfo("HostSchema", 2, NULL);
+}
+
+static void hostSqlSchema(void) {
+  HostSchema state = {NULL, 0, 0, 0, 0};
+  CVSDKSqlSchemaFunctions functions = {&state, NULL, schemaVersion, schemaCreate, schemaMigrate};
+  CVSDKObject *schema = CVSDKSqlSchema_initWithFunctions(&functions);
+  CHECK(CVSDKBase_conformsToProtocol(schema, CVSDKSqlSchema_protocol()));
+  CHECK(CVSDKSqlSchema_version(schema) == 3);
+
+  CVSDKObject *factory = CVSDKDatabaseDriverFactory_init();
+  CVSDKObject *driver = CVSDKDatabaseDriverFactory_createDriver(factory);
+  CVSDKObject *error = NULL;
+  CHECK(CVSDKSqlSchema_createDriver_error(schema, driver, &error));
+  CHECK(error == NULL && state.creates == 1 && state.driverSeen == driver);
+  /* The host's error reaches the caller as the host's own object. */
+  CHECK(!CVSDKSqlSchema_migrateDriver_oldVersion_newVersion_error(schema, driver, 1, 3, &error));
+  CHECK(state.migrates == 1 && state.from == 1 && state.to == 3);
+  CHECK(error != NULL && strcmp(CVSDKError_domain(error), "HostSchema") == 0);
+  CVSDKBase_release(error);
+  CVSDKBase_release(driver);
+  CVSDKBase_release(factory);
+  CVSDKBase_release(schema);
 }
 
 /* ---- the preferences store --------------------------------------------------------------------- */
@@ -403,6 +558,84 @@ static void preferencesStore(void) {
   CVSDKBase_release(again);
   CVSDKBase_release(store);
   CVSDKBase_release(producer);
+}
+
+/* A preferences store of the host's own, keeping its content in memory. */
+typedef struct {
+  CVSDKObject *content; /* the current content, a CVSDKMutableDictionary */
+  int updates;
+  int destroyed;
+} HostStore;
+static void emitContent(void *context, CVSDKObject *collector, CVSDKObject *completion) {
+  HostStore *h = context;
+  Outcome emitted;
+  outcomeInit(&emitted);
+  CVSDKFlowCollector_emitValue_completionHandler(collector, h->content, recordError, &emitted);
+  awaitOutcome(&emitted);
+  CVSDKBlock_invokeWithError(completion, emitted.error);
+  outcomeFree(&emitted);
+}
+static CVSDKObject *hostContent(void *context) {
+  CVSDKFlowFunctions functions = {context, NULL, emitContent};
+  return CVSDKFlow_initWithFunctions(&functions);
+}
+static void hostUpdate(void *context, CVSDKObject *transform, CVSDKObject *completion) {
+  HostStore *h = context;
+  ++h->updates;
+  CVSDKObject *changed = CVSDKFunction_invokeArguments_count(transform, &h->content, 1);
+  if (changed) {
+    CVSDKBase_release(h->content);
+    h->content = CVSDKBase_retain(changed);
+  }
+  CVSDKBlock_invokeWithResult_error(completion, changed, NULL);
+  CVSDKBase_release(changed);
+}
+static void hostStoreDestroy(void *context) { ((HostStore *)context)->destroyed++; }
+static CVSDKObject *answerNothing(void *context, CVSDKObject *const *arguments, size_t count) {
+  (void)context;
+  (void)arguments;
+  (void)count;
+  return NULL;
+}
+
+static void hostPreferencesStore(void) {
+  HostStore state = {CVSDKMutableDictionary_init(), 0, 0};
+  CVSDKPreferencesStoreFunctions functions = {&state, hostStoreDestroy, hostContent, hostUpdate};
+  CVSDKObject *store = CVSDKPreferencesStore_initWithFunctions(&functions);
+  CHECK(CVSDKBase_conformsToProtocol(store, CVSDKPreferencesStore_protocol()));
+  CHECK(CVSDKPreferencesStore_data(store) == CVSDKPreferencesStore_data(store));
+
+  /* The library's edit runs through the host's update and answers the host's new content. */
+  CVSDKObject *transform = CVSDKFunction_initWithBody_context_destroy(setFirstTimeFalse, NULL, NULL);
+  Outcome o;
+  outcomeInit(&o);
+  CVSDKPreferencesStore_updateDataTransform_completionHandler(store, transform, recordResult, &o);
+  awaitOutcome(&o);
+  CHECK(o.error == NULL && state.updates == 1);
+  CHECK(o.result != NULL && CVSDKMutableDictionary_count(o.result) == 2);
+  CHECK(CVSDKMutableDictionary_count(state.content) == 2);
+  outcomeFree(&o);
+
+  CVSDKObject *now = firstItemOf(CVSDKPreferencesStore_data(store));
+  CHECK(now != NULL && !CVSDKNumber_boolValue(CVSDKMutableDictionary_objectForTextKey(now, "isFirstTime")));
+  CVSDKBase_release(now);
+
+  /* An edit that answers no content fails the caller's update; the host's content stays. */
+  CVSDKObject *broken = CVSDKFunction_initWithBody_context_destroy(answerNothing, NULL, NULL);
+  int before = atomic_load(&failureCalls);
+  outcomeInit(&o);
+  CVSDKPreferencesStore_updateDataTransform_completionHandler(store, broken, recordResult, &o);
+  awaitOutcome(&o);
+  CHECK(o.error != NULL && o.result == NULL && state.updates == 2);
+  CHECK(atomic_load(&failureCalls) == before + 1); /* the host learns of it through its call */
+  CHECK(CVSDKMutableDictionary_count(state.content) == 2);
+  outcomeFree(&o);
+
+  CVSDKBase_release(broken);
+  CVSDKBase_release(transform);
+  CVSDKBase_release(store);
+  CHECK(state.destroyed == 1);
+  CVSDKBase_release(state.content);
 }
 
 /* A settings API of the host's own: the library calls its functions and relays the answers. */
@@ -502,7 +735,10 @@ int main(void) {
   RUN(typeColumnAdapter);
   RUN(databaseStatements);
   RUN(hostDatabase);
+  RUN(hostColumnAdapter);
+  RUN(hostSqlSchema);
   RUN(preferencesStore);
+  RUN(hostPreferencesStore);
   RUN(hostDataStoreApi);
   RUN(streamPropertiesAreOneHandle);
 

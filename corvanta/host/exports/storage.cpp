@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CVSDK/CVSDKStorage.h"
+#include "corvanta/core/coroutines/run_blocking.h"
 #include "corvanta/data/core/datastore/data_store_setup.h"
 #include "corvanta/database/database_driver_factory.h"
 #include "corvanta/host/bridge.h"
@@ -273,10 +274,10 @@ Task<void> collectHostSettings(DataStoreApiTable table, FlowCollector<AppInfo> o
   co_await std::move(collecting);
 }
 
-class HostDataStoreApi final : public DataStoreApi {
+class HostDataStoreApi final : public DataStoreApi, public HostImplementation<CVSDKDataStoreApiFunctions> {
  public:
   explicit HostDataStoreApi(const CVSDKDataStoreApiFunctions& functions)
-      : table_(std::make_shared<HostTable<CVSDKDataStoreApiFunctions>>(functions)),
+      : HostImplementation(functions),
         settings_([table = table_](FlowCollector<AppInfo> out) { return collectHostSettings(table, std::move(out)); }) {}
 
   Flow<AppInfo> settings() const override { return settings_; }
@@ -289,27 +290,170 @@ class HostDataStoreApi final : public DataStoreApi {
   }
 
  private:
-  DataStoreApiTable table_;
   Flow<AppInfo> settings_;  // one stream object, so it reaches the host as one handle
 };
 
 // ---- a database of the host's own ----------------------------------------------------------------
 
-class HostCorvantaDatabase final : public CorvantaDatabase {
+// The library's transaction body as a CVSDKFunction for the host's transaction, which calls it
+// once with the CVSDKTransaction it runs under. Nothing the body raises may cross the host's
+// frames: a rollback becomes that transaction's rollback request; any other error rolls back
+// too and is raised again once the host's transaction has returned.
+struct HostTransactionRun {
+  std::mutex mutex;
+  bool ran = false;
+  std::exception_ptr failure;
+};
+
+Any transactionBodyToHost(std::function<void(TransactionWithoutReturn&)> body, std::shared_ptr<HostTransactionRun> run) {
+  return make<FunctionObject>([body = std::move(body), run](const std::vector<Any>& arguments) -> Any {
+    {
+      std::lock_guard lock(run->mutex);
+      if (run->ran) throw IllegalStateException(std::optional<std::string>("The transaction body runs only once"));
+      run->ran = true;
+    }
+    auto& handle = as<TransactionObject>(arguments.empty() ? nullptr : arguments[0].get(), "transaction");
+    TransactionWithoutReturn scope(handle.callbacks("body").level());
+    try {
+      body(scope);
+    } catch (const corvanta::detail::RollbackSignal&) {
+      handle.requestRollback(nullptr);  // a result it carries is already the caller's
+    } catch (...) {
+      std::lock_guard lock(run->mutex);
+      run->failure = currentError();
+      handle.requestRollback(nullptr);
+    }
+    return toHost(Unit{});
+  });
+}
+
+class HostCorvantaDatabase final : public CorvantaDatabase, public HostImplementation<CVSDKCorvantaDatabaseFunctions> {
  public:
-  explicit HostCorvantaDatabase(const CVSDKCorvantaDatabaseFunctions& functions)
-      : table_(std::make_shared<HostTable<CVSDKCorvantaDatabaseFunctions>>(functions)) {
+  explicit HostCorvantaDatabase(const CVSDKCorvantaDatabaseFunctions& functions) : HostImplementation(functions) {
     Any queries = Any::adopt((*table_)->corvantaDatabaseQueries((*table_)->context));
     queries_ = sharedFromHost<CorvantaDatabaseQueries>(queries.get(), "corvantaDatabaseQueries");
   }
   std::shared_ptr<CorvantaDatabaseQueries> corvantaDatabaseQueries() const override { return queries_; }
   void transaction(bool noEnclosing, std::function<void(TransactionWithoutReturn&)> body) override {
-    queries_->transaction(noEnclosing, std::move(body));
+    auto run = std::make_shared<HostTransactionRun>();
+    Any function = transactionBodyToHost(std::move(body), run);
+    (*table_)->transactionNoEnclosing_body((*table_)->context, noEnclosing, function.get());
+    std::lock_guard lock(run->mutex);
+    if (run->failure) std::rethrow_exception(run->failure);
+    if (!run->ran) {
+      throw IllegalStateException(std::optional<std::string>("The host's transaction did not run its body"));
+    }
   }
 
  private:
-  std::shared_ptr<HostTable<CVSDKCorvantaDatabaseFunctions>> table_;
   std::shared_ptr<CorvantaDatabaseQueries> queries_;
+};
+
+// ---- column adapter, schema and preferences store of the host's own -------------------------------
+
+// An answer the host hands back as an owned object (NULL fails the call with `member`'s name).
+template <class T>
+T answerFromHost(CVSDKObject* owned, const char* member) {
+  Any answer = Any::adopt(owned);
+  return fromHost<T>(answer.get(), member);
+}
+
+// A host function of the library's SQL layer that answers NULL or an owned error.
+void raiseHostError(CVSDKObject* owned, const char* member) {
+  Any error = Any::adopt(owned);
+  if (error) std::rethrow_exception(errorFromHost(error.get(), member));
+}
+
+class HostColumnAdapter final : public TypeAdapter, public HostImplementation<CVSDKColumnAdapterFunctions> {
+ public:
+  using HostImplementation::HostImplementation;
+  LocalType decode(const std::string& databaseValue) const override {
+    return answerFromHost<LocalType>((*table_)->decodeDatabaseValue((*table_)->context, toHost(databaseValue).get()),
+                                     "decodeDatabaseValue");
+  }
+  std::string encode(const LocalType& value) const override {
+    return answerFromHost<std::string>((*table_)->encodeValue((*table_)->context, toHost(value).get()), "encodeValue");
+  }
+};
+
+// The driver is lent to the host for the call.
+Any lentDriver(SqlDriver& driver) { return toHost(unowned(driver)); }
+
+class HostSqlSchema final : public SqlSchema, public HostImplementation<CVSDKSqlSchemaFunctions> {
+ public:
+  using HostImplementation::HostImplementation;
+  std::int64_t version() const override { return (*table_)->version((*table_)->context); }
+  void create(SqlDriver& driver) const override {
+    raiseHostError((*table_)->createDriver((*table_)->context, lentDriver(driver).get()), "createDriver");
+  }
+  void migrate(SqlDriver& driver, std::int64_t oldVersion, std::int64_t newVersion) const override {
+    raiseHostError((*table_)->migrateDriver_oldVersion_newVersion((*table_)->context, lentDriver(driver).get(),
+                                                                   oldVersion, newVersion),
+                   "migrateDriver_oldVersion_newVersion");
+  }
+};
+
+using PreferencesStoreTable = std::shared_ptr<HostTable<CVSDKPreferencesStoreFunctions>>;
+
+Task<void> collectHostContent(PreferencesStoreTable table, FlowCollector<Preferences> out) {
+  Any flow = Any::adopt((*table)->data((*table)->context));
+  Flow<Preferences> items = flowFromHost<Any>(flow.get(), "data").map(
+      [](Any content) { return preferencesFromHost(content.get(), Preferences()); });
+  Task<void> collecting = items.collect(std::move(out));
+  co_await std::move(collecting);
+}
+
+// The library's edit as a CVSDKFunction for the host's store. The host calls it with the current
+// content and gets the new content; what the edit raises is kept for the edit's caller.
+struct HostEdit {
+  std::mutex mutex;
+  std::exception_ptr failure;
+};
+
+Any transformToHost(PreferencesStore::Transform transform, std::shared_ptr<HostEdit> edit) {
+  return make<FunctionObject>([transform = std::move(transform), edit](const std::vector<Any>& arguments) -> Any {
+    try {
+      Preferences current = preferencesFromHost(arguments.empty() ? nullptr : arguments[0].get(), Preferences());
+      return preferencesToHost(runBlocking(transform(std::move(current))));
+    } catch (...) {
+      std::lock_guard lock(edit->mutex);
+      edit->failure = currentError();
+      throw;
+    }
+  });
+}
+
+Task<Preferences> updateOnHost(PreferencesStoreTable table, PreferencesStore::Transform transform) {
+  auto edit = std::make_shared<HostEdit>();
+  Any function = transformToHost(std::move(transform), edit);
+  std::exception_ptr failure;
+  Any content;
+  try {
+    Task<Any> updated = awaitHost<Any>([table, function](CVSDKObject* completion) {
+      (*table)->updateDataTransform_completionHandler((*table)->context, function.get(), completion);
+    });
+    content = co_await std::move(updated);
+  } catch (...) {
+    failure = currentError();
+  }
+  {
+    std::lock_guard lock(edit->mutex);
+    if (edit->failure) failure = edit->failure;  // the edit's own error, not how the host relayed it
+  }
+  if (failure) std::rethrow_exception(failure);
+  co_return preferencesFromHost(content.get(), Preferences());
+}
+
+class HostPreferencesStore final : public PreferencesStore, public HostImplementation<CVSDKPreferencesStoreFunctions> {
+ public:
+  explicit HostPreferencesStore(const CVSDKPreferencesStoreFunctions& functions)
+      : HostImplementation(functions),
+        data_([table = table_](FlowCollector<Preferences> out) { return collectHostContent(table, std::move(out)); }) {}
+  Flow<Preferences> data() const override { return data_; }
+  Task<Preferences> updateData(Transform transform) override { return updateOnHost(table_, std::move(transform)); }
+
+ private:
+  Flow<Preferences> data_;
 };
 
 // ---- companions ----------------------------------------------------------------------------------
@@ -423,10 +567,18 @@ CVSDK_EXPORT CVSDKObject* CVSDKProfileAdapter_initWithTypeAdapter(CVSDKObject* t
 }
 CVSDK_EXPORT CVSDKObject* CVSDKProfileAdapter_typeAdapter(CVSDKObject* self) {
   return guard(__func__, kNone, [&] {
-    auto adapter = sharedFromHost<Profile::Adapter>(self, "self");
-    return self->lendObject(
-        sharedToHost(std::const_pointer_cast<TypeAdapter>(adapter->typeAdapter()), cls::CVSDKTypeColumnAdapter())
-            .detach());
+    auto adapter = std::const_pointer_cast<TypeAdapter>(sharedFromHost<Profile::Adapter>(self, "self")->typeAdapter());
+    const CVSDKClass& cls = dynamic_cast<TypeColumnAdapter*>(adapter.get()) ? cls::CVSDKTypeColumnAdapter()
+                                                                             : cls::CVSDKColumnAdapter();
+    return self->lendObject(sharedToHost(std::move(adapter), cls).detach());
+  });
+}
+CVSDK_EXPORT CVSDKObject* CVSDKColumnAdapter_initWithFunctions(const CVSDKColumnAdapterFunctions* functions) {
+  return guard(__func__, kNone, [&] {
+    return adoptHostTable<TypeAdapter, HostColumnAdapter>(
+               functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKColumnAdapterFunctions, decodeDatabaseValue),
+               CORVANTA_HOST_TABLE_FUNCTION(CVSDKColumnAdapterFunctions, encodeValue))
+        .detach();
   });
 }
 
@@ -434,6 +586,29 @@ CVSDK_EXPORT CVSDKObject* CVSDKProfileAdapter_typeAdapter(CVSDKObject* self) {
 
 CVSDK_EXPORT int64_t CVSDKSqlSchema_version(CVSDKObject* self) {
   return guard(__func__, std::int64_t{0}, [&] { return sharedFromHost<SqlSchema>(self, "self")->version(); });
+}
+CVSDK_EXPORT bool CVSDKSqlSchema_createDriver_error(CVSDKObject* self, CVSDKObject* driver, CVSDKObject** error) {
+  return withErrorPointer(error, [&] {
+    auto schema = sharedFromHost<SqlSchema>(self, "self");
+    schema->create(*sharedFromHost<SqlDriver>(driver, "driver"));
+  });
+}
+CVSDK_EXPORT bool CVSDKSqlSchema_migrateDriver_oldVersion_newVersion_error(CVSDKObject* self, CVSDKObject* driver,
+                                                                          int64_t oldVersion, int64_t newVersion,
+                                                                          CVSDKObject** error) {
+  return withErrorPointer(error, [&] {
+    auto schema = sharedFromHost<SqlSchema>(self, "self");
+    schema->migrate(*sharedFromHost<SqlDriver>(driver, "driver"), oldVersion, newVersion);
+  });
+}
+CVSDK_EXPORT CVSDKObject* CVSDKSqlSchema_initWithFunctions(const CVSDKSqlSchemaFunctions* functions) {
+  return guard(__func__, kNone, [&] {
+    return adoptHostTable<SqlSchema, HostSqlSchema>(
+               functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, version),
+               CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, createDriver),
+               CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, migrateDriver_oldVersion_newVersion))
+        .detach();
+  });
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKDatabaseDriverFactory_init(void) {
@@ -552,10 +727,10 @@ CVSDK_EXPORT CVSDKObject* CVSDKCorvantaDatabase_corvantaDatabaseQueries(CVSDKObj
 }
 CVSDK_EXPORT CVSDKObject* CVSDKCorvantaDatabase_initWithFunctions(const CVSDKCorvantaDatabaseFunctions* functions) {
   return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->corvantaDatabaseQueries, "corvantaDatabaseQueries");
-    std::shared_ptr<CorvantaDatabase> database = std::make_shared<HostCorvantaDatabase>(*functions);
-    return toHost(database).detach();
+    return adoptHostTable<CorvantaDatabase, HostCorvantaDatabase>(
+               functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKCorvantaDatabaseFunctions, corvantaDatabaseQueries),
+               CORVANTA_HOST_TABLE_FUNCTION(CVSDKCorvantaDatabaseFunctions, transactionNoEnclosing_body))
+        .detach();
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKCorvantaDatabaseCompanion_shared(void) {
@@ -670,11 +845,10 @@ CVSDK_EXPORT void CVSDKDataStoreApi_saveSettings_completionHandler(CVSDKObject* 
 }
 CVSDK_EXPORT CVSDKObject* CVSDKDataStoreApi_initWithFunctions(const CVSDKDataStoreApiFunctions* functions) {
   return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->settings, "settings");
-    required(functions->saveSettings_completionHandler, "saveSettings_completionHandler");
-    std::shared_ptr<DataStoreApi> api = std::make_shared<HostDataStoreApi>(*functions);
-    return sharedToHost(api, cls::CVSDKDataStoreApi()).detach();
+    return adoptHostTable<DataStoreApi, HostDataStoreApi>(
+               functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, settings),
+               CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, saveSettings_completionHandler))
+        .detach();
   });
 }
 
@@ -695,6 +869,15 @@ CVSDK_EXPORT void CVSDKPreferencesStore_updateDataTransform_completionHandler(CV
       return transformOnHost(t, std::move(current));
     };
     return mapContent(store->updateData(std::move(change)));
+  });
+}
+
+CVSDK_EXPORT CVSDKObject* CVSDKPreferencesStore_initWithFunctions(const CVSDKPreferencesStoreFunctions* functions) {
+  return guard(__func__, kNone, [&] {
+    return adoptHostTable<PreferencesStore, HostPreferencesStore>(
+               functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKPreferencesStoreFunctions, data),
+               CORVANTA_HOST_TABLE_FUNCTION(CVSDKPreferencesStoreFunctions, updateDataTransform_completionHandler))
+        .detach();
   });
 }
 
