@@ -16,7 +16,11 @@
 //           .detach();
 //     });
 //   }
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "corvanta/host/block_object.h"
 #include "corvanta/host/convert.h"
@@ -52,5 +56,33 @@ Any adoptHostTable(const Table* functions, TableFunction<Table, Functions>... ne
   std::shared_ptr<Interface> object = std::make_shared<Implementation>(*functions);
   return sharedToHost(std::move(object), HostShared<Interface>::cls());
 }
+
+// A library function that the host's table receives as a CVSDKFunction and may call until the
+// library ends the loan with `finish` (when the table function returns, or when the host has
+// completed). Nothing the function raises may cross the host's frames: the host's call answers
+// NULL, and `finish` raises the first such error at the library's point of call. A call after the
+// loan has ended is refused. Answers how often the host called it.
+class LentFunction {
+ public:
+  using Body = std::function<Any(const std::vector<Any>& arguments)>;
+  // An empty body lends nothing: get() is NULL.
+  explicit LentFunction(Body body);
+  LentFunction(const LentFunction&) = delete;
+  LentFunction& operator=(const LentFunction&) = delete;
+  ~LentFunction();
+
+  CVSDKObject* get() const noexcept { return function_.get(); }
+  int finish();
+
+ private:
+  struct Loan {
+    std::mutex mutex;
+    bool open = true;
+    int calls = 0;
+    std::exception_ptr failure;
+  };
+  std::shared_ptr<Loan> loan_;
+  Any function_;
+};
 
 }  // namespace corvanta::host

@@ -62,6 +62,64 @@ CVSDK_EXPORT CVSDKObject *CVSDKProfileAdapter_typeAdapter(CVSDKObject *self);
 
 /* ---- driver and schema ---------------------------------------------------------------------- */
 CVSDK_EXPORT const CVSDKClass *CVSDKSqlDriver_protocol(void);
+/* A driver of the host's own, for the statements and the database (CVSDKCorvantaDatabaseQueries,
+ * CVSDKCorvantaDatabaseCompanion). `identifier` is the statement's fixed CVSDKInt, or NULL for one
+ * run only; `binders`, when not NULL, is a CVSDKFunction to call with a CVSDKSqlPreparedStatement
+ * of the host's (CVSDKSqlPreparedStatement_initWithFunctions) before running; `mapper` a
+ * CVSDKFunction to call once with a CVSDKSqlCursor of the host's over the rows. Both are lent
+ * until the function returns. A failure sets `*error` to an owned error (a CVSDKError or
+ * CVSDKThrowable); `beginTransaction` and `endTransactionCommit` answer NULL or an owned error.
+ * The library keeps the levels of nested transactions on each thread and asks the host to begin
+ * and end only the outermost one, with `commit` true when every level succeeded. Listeners are
+ * CVSDKQueryListener objects (one handle per listener; tell one with
+ * CVSDKQueryListener_queryResultsChanged); `queryKeys` is a CVSDKList of CVSDKString. */
+typedef struct CVSDKSqlDriverFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  int64_t (*executeIdentifier_sql_parameters_binders_error)(void *context, CVSDKObject *identifier, const char *sql,
+                                                            int32_t parameters, CVSDKObject *binders,
+                                                            CVSDKObject **error);
+  void (*executeQueryIdentifier_sql_mapper_parameters_binders_error)(void *context, CVSDKObject *identifier,
+                                                                     const char *sql, CVSDKObject *mapper,
+                                                                     int32_t parameters, CVSDKObject *binders,
+                                                                     CVSDKObject **error);
+  CVSDKObject *(*beginTransaction)(void *context);
+  CVSDKObject *(*endTransactionCommit)(void *context, bool commit);
+  void (*addListenerQueryKeys_listener)(void *context, CVSDKObject *queryKeys, CVSDKObject *listener);
+  void (*removeListenerQueryKeys_listener)(void *context, CVSDKObject *queryKeys, CVSDKObject *listener);
+  void (*notifyListenersQueryKeys)(void *context, CVSDKObject *queryKeys);
+} CVSDKSqlDriverFunctions;
+CVSDK_EXPORT CVSDKObject *CVSDKSqlDriver_initWithFunctions(const CVSDKSqlDriverFunctions *functions);
+
+/* A statement of the host's driver: the library binds parameter `index` (0-based); a NULL value
+ * binds SQL NULL. Values are a CVSDKLong, a CVSDKDouble, a CVSDKList of CVSDKUByte (lent). */
+typedef struct CVSDKSqlPreparedStatementFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  void (*bindStringIndex_value)(void *context, int32_t index, const char *value);
+  void (*bindLongIndex_value)(void *context, int32_t index, CVSDKObject *value);
+  void (*bindDoubleIndex_value)(void *context, int32_t index, CVSDKObject *value);
+  void (*bindBytesIndex_value)(void *context, int32_t index, CVSDKObject *value);
+} CVSDKSqlPreparedStatementFunctions;
+CVSDK_EXPORT const CVSDKClass *CVSDKSqlPreparedStatement_protocol(void);
+CVSDK_EXPORT CVSDKObject *CVSDKSqlPreparedStatement_initWithFunctions(
+    const CVSDKSqlPreparedStatementFunctions *functions);
+
+/* A cursor of the host's driver: `next` moves to the next row (false when there is none); the
+ * getters answer column `index` (0-based) of the row as an owned CVSDKString, CVSDKLong,
+ * CVSDKDouble or CVSDKList of CVSDKUByte, or NULL for SQL NULL. */
+typedef struct CVSDKSqlCursorFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  bool (*next)(void *context);
+  CVSDKObject *(*getStringIndex)(void *context, int32_t index);
+  CVSDKObject *(*getLongIndex)(void *context, int32_t index);
+  CVSDKObject *(*getDoubleIndex)(void *context, int32_t index);
+  CVSDKObject *(*getBytesIndex)(void *context, int32_t index);
+} CVSDKSqlCursorFunctions;
+CVSDK_EXPORT const CVSDKClass *CVSDKSqlCursor_protocol(void);
+CVSDK_EXPORT CVSDKObject *CVSDKSqlCursor_initWithFunctions(const CVSDKSqlCursorFunctions *functions);
+
 CVSDK_EXPORT const CVSDKClass *CVSDKSqlSchema_protocol(void);
 CVSDK_EXPORT int64_t CVSDKSqlSchema_version(CVSDKObject *self);
 /* Creates / migrates the schema on `driver` (a CVSDKSqlDriver). */
@@ -127,6 +185,8 @@ CVSDK_EXPORT const CVSDKClass *CVSDKQueryListener_protocol(void);
 CVSDK_EXPORT CVSDKObject *CVSDKQueryListener_initWithFunctions(const CVSDKQueryListenerFunctions *functions);
 CVSDK_EXPORT void CVSDKQuery_addListenerListener(CVSDKObject *self, CVSDKObject *listener);
 CVSDK_EXPORT void CVSDKQuery_removeListenerListener(CVSDKObject *self, CVSDKObject *listener);
+/* Tells the listener that its query's results changed (a host driver's notification). */
+CVSDK_EXPORT void CVSDKQueryListener_queryResultsChanged(CVSDKObject *listener);
 
 /* ---- the database ------------------------------------------------------------------------------ */
 CVSDK_EXPORT const CVSDKClass *CVSDKCorvantaDatabase_protocol(void);

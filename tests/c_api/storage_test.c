@@ -417,6 +417,191 @@ static void hostColumnAdapter(void) {
   CHECK(state.destroyed == 1);
 }
 
+/* A driver of the host's own that runs nothing: it records what the library asks of it and
+ * answers one canned row. */
+typedef struct {
+  char sql[256];
+  bool identified;
+  int32_t parameters;
+  char bound[6][32]; /* the texts and numbers bound, in order */
+  int executes, queries, begins, ends;
+  bool lastCommit;
+  bool failExecute;
+  CVSDKObject *listener; /* retained */
+  int notifies;
+  int rowsLeft;
+} FakeDriver;
+
+static void bindText(void *context, int32_t index, const char *value) {
+  FakeDriver *d = context;
+  snprintf(d->bound[index], sizeof d->bound[index], "%s", value ? value : "NULL");
+}
+static void bindLong(void *context, int32_t index, CVSDKObject *value) {
+  FakeDriver *d = context;
+  snprintf(d->bound[index], sizeof d->bound[index], "%lld", value ? (long long)CVSDKNumber_longLongValue(value) : -1LL);
+}
+static void bindOther(void *context, int32_t index, CVSDKObject *value) {
+  (void)context;
+  (void)index;
+  (void)value;
+  CHECK(false); /* the statements bind only texts and integers */
+}
+static void runBinders(FakeDriver *d, CVSDKObject *binders) {
+  if (!binders) return;
+  CVSDKSqlPreparedStatementFunctions functions = {d, NULL, bindText, bindLong, bindOther, bindOther};
+  CVSDKObject *statement = CVSDKSqlPreparedStatement_initWithFunctions(&functions);
+  CHECK(CVSDKBase_conformsToProtocol(statement, CVSDKSqlPreparedStatement_protocol()));
+  CVSDKBase_release(CVSDKFunction_invokeArguments_count(binders, &statement, 1));
+  CVSDKBase_release(statement);
+}
+static void record(FakeDriver *d, CVSDKObject *identifier, const char *sql, int32_t parameters) {
+  snprintf(d->sql, sizeof d->sql, "%s", sql);
+  d->identified = identifier != NULL;
+  d->parameters = parameters;
+}
+static int64_t fakeExecute(void *context, CVSDKObject *identifier, const char *sql, int32_t parameters,
+                           CVSDKObject *binders, CVSDKObject **error) {
+  FakeDriver *d = context;
+  ++d->executes;
+  record(d, identifier, sql, parameters);
+  runBinders(d, binders);
+  if (d->failExecute) {
+    *error = CVSDKError_initWithDomain_code_userInfo("FakeDriver", 5, NULL);
+    return 0;
+  }
+  return 1;
+}
+/* The canned row: a@b.c, no name, notifications on, no picture, push "p", "PREMIUM". */
+static bool cursorNext(void *context) { return ((FakeDriver *)context)->rowsLeft-- > 0; }
+static CVSDKObject *cursorString(void *context, int32_t index) {
+  (void)context;
+  static const char *const columns[] = {"a@b.c", NULL, NULL, NULL, "p", "PREMIUM"};
+  return columns[index] ? CVSDKString_initWithUTF8String(columns[index]) : NULL;
+}
+static CVSDKObject *cursorLong(void *context, int32_t index) {
+  (void)context;
+  return index == 2 ? CVSDKLong_numberWithLongLong(1) : NULL;
+}
+static CVSDKObject *cursorNone(void *context, int32_t index) {
+  (void)context;
+  (void)index;
+  return NULL;
+}
+static void fakeExecuteQuery(void *context, CVSDKObject *identifier, const char *sql, CVSDKObject *mapper,
+                             int32_t parameters, CVSDKObject *binders, CVSDKObject **error) {
+  FakeDriver *d = context;
+  (void)error;
+  ++d->queries;
+  record(d, identifier, sql, parameters);
+  runBinders(d, binders);
+  d->rowsLeft = 1;
+  CVSDKSqlCursorFunctions functions = {d, NULL, cursorNext, cursorString, cursorLong, cursorNone, cursorNone};
+  CVSDKObject *cursor = CVSDKSqlCursor_initWithFunctions(&functions);
+  CVSDKBase_release(CVSDKFunction_invokeArguments_count(mapper, &cursor, 1));
+  CVSDKBase_release(cursor);
+}
+static CVSDKObject *fakeBegin(void *context) {
+  ++((FakeDriver *)context)->begins;
+  return NULL;
+}
+static CVSDKObject *fakeEnd(void *context, bool commit) {
+  FakeDriver *d = context;
+  ++d->ends;
+  d->lastCommit = commit;
+  return NULL;
+}
+static void fakeAddListener(void *context, CVSDKObject *keys, CVSDKObject *listener) {
+  FakeDriver *d = context;
+  CHECK(CVSDKList_count(keys) == 1 && strcmp(CVSDKString_UTF8String(CVSDKList_objectAtIndex(keys, 0)), "Profile") == 0);
+  d->listener = CVSDKBase_retain(listener);
+}
+static void fakeRemoveListener(void *context, CVSDKObject *keys, CVSDKObject *listener) {
+  FakeDriver *d = context;
+  (void)keys;
+  CHECK(listener == d->listener); /* the same handle as when it was added */
+  CVSDKBase_release(d->listener);
+  d->listener = NULL;
+}
+static void fakeNotify(void *context, CVSDKObject *keys) {
+  FakeDriver *d = context;
+  (void)keys;
+  ++d->notifies;
+  if (d->listener) CVSDKQueryListener_queryResultsChanged(d->listener);
+}
+
+static void hostSqlDriver(void) {
+  FakeDriver fake = {0};
+  CVSDKSqlDriverFunctions functions = {&fake,           NULL,      fakeExecute,        fakeExecuteQuery, fakeBegin,
+                                       fakeEnd,         fakeAddListener, fakeRemoveListener, fakeNotify};
+  CVSDKObject *driver = CVSDKSqlDriver_initWithFunctions(&functions);
+  CHECK(CVSDKBase_conformsToProtocol(driver, CVSDKSqlDriver_protocol()));
+  CVSDKObject *typeAdapter = CVSDKTypeColumnAdapter_init();
+  CVSDKObject *adapter = CVSDKProfileAdapter_initWithTypeAdapter(typeAdapter);
+  CVSDKObject *database =
+      CVSDKCorvantaDatabaseCompanion_invokeDriver_ProfileAdapter(CVSDKCorvantaDatabaseCompanion_shared(), driver, adapter);
+  CVSDKObject *queries = CVSDKCorvantaDatabase_corvantaDatabaseQueries(database);
+
+  /* A listener added to a query reaches the host's driver; a write tells it. */
+  atomic_store(&listenerCalls, 0);
+  CVSDKQueryListenerFunctions listenerFunctions = {NULL, NULL, tellListener};
+  CVSDKObject *listener = CVSDKQueryListener_initWithFunctions(&listenerFunctions);
+  CVSDKObject *single = CVSDKCorvantaDatabaseQueries_getProfileSingle(queries);
+  CVSDKQuery_addListenerListener(single, listener);
+  CHECK(fake.listener == listener);
+
+  CVSDKCorvantaDatabaseQueries_insertProfileEmail_name_notificationsEnabled_profilePicture_pushId_type(
+      queries, "a@b.c", NULL, true, NULL, "p", CVSDKLocalType_premium());
+  CHECK(fake.executes == 1 && fake.identified && fake.parameters == 6);
+  CHECK(strncmp(fake.sql, "INSERT INTO Profile(\n    email,", 30) == 0);
+  static const char *const expected[] = {"a@b.c", "NULL", "1", "NULL", "p", "PREMIUM"};
+  for (int i = 0; i < 6; ++i) CHECK_TEXT(fake.bound[i], expected[i]);
+  CHECK(fake.notifies == 1 && atomic_load(&listenerCalls) == 1);
+
+  /* A query runs on the host's cursor and maps its row. */
+  CVSDKObject *query = CVSDKCorvantaDatabaseQueries_getProfileValue_(queries, "b.c");
+  CVSDKObject *row = CVSDKExecutableQuery_executeAsOne(query);
+  CHECK(fake.queries == 1);
+  CHECK_TEXT(fake.sql, "SELECT * FROM Profile WHERE (email LIKE ('%' || ?)) LIMIT 1");
+  CHECK_TEXT(fake.bound[0], "b.c");
+  CVSDKObject *expectedRow = CVSDKProfile_initWithEmail_name_notificationsEnabled_profilePicture_pushId_type(
+      "a@b.c", NULL, true, NULL, "p", CVSDKLocalType_premium());
+  CHECK(CVSDKBase_isEqual(row, expectedRow));
+  CVSDKBase_release(expectedRow);
+  CVSDKBase_release(row);
+  CVSDKBase_release(query);
+
+  /* Nested transactions: the host begins and ends only the outermost, and a rollback anywhere
+   * makes it roll back; the listener hears of a commit only. */
+  TransactionBody committed = {queries, false, 0};
+  CVSDKObject *body = CVSDKFunction_initWithBody_context_destroy(insertTwo, &committed, NULL);
+  CVSDKSqlTransactions_transactionNoEnclosing_body(database, false, body);
+  CHECK(fake.begins == 1 && fake.ends == 1 && fake.lastCommit);
+  CHECK(fake.notifies == 2 && atomic_load(&listenerCalls) == 2);
+  TransactionBody rolledBack = {queries, true, 0};
+  CVSDKObject *rollbackBody = CVSDKFunction_initWithBody_context_destroy(insertTwo, &rolledBack, NULL);
+  CVSDKSqlTransactions_transactionNoEnclosing_body(database, false, rollbackBody);
+  CHECK(fake.begins == 2 && fake.ends == 2 && !fake.lastCommit);
+  CHECK(fake.notifies == 2);
+
+  /* The host driver's error fails the statement. */
+  fake.failExecute = true;
+  int before = atomic_load(&failureCalls);
+  CVSDKCorvantaDatabaseQueries_deleteProfileEmail(queries, "a@b.c");
+  CHECK(atomic_load(&failureCalls) == before + 1);
+  CHECK_TEXT(fake.sql, "DELETE FROM Profile WHERE email = ?");
+
+  CVSDKQuery_removeListenerListener(single, listener);
+  CHECK(fake.listener == NULL);
+  CVSDKBase_release(rollbackBody);
+  CVSDKBase_release(body);
+  CVSDKBase_release(single);
+  CVSDKBase_release(listener);
+  CVSDKBase_release(database);
+  CVSDKBase_release(adapter);
+  CVSDKBase_release(typeAdapter);
+  CVSDKBase_release(driver);
+}
+
 /* A schema of the host's own: the library asks it for its version and runs its steps. */
 typedef struct {
   CVSDKObject *driverSeen;
@@ -627,7 +812,7 @@ static void hostPreferencesStore(void) {
   CVSDKPreferencesStore_updateDataTransform_completionHandler(store, broken, recordResult, &o);
   awaitOutcome(&o);
   CHECK(o.error != NULL && o.result == NULL && state.updates == 2);
-  CHECK(atomic_load(&failureCalls) == before + 1); /* the host learns of it through its call */
+  CHECK(atomic_load(&failureCalls) == before); /* only the caller hears of it */
   CHECK(CVSDKMutableDictionary_count(state.content) == 2);
   outcomeFree(&o);
 
@@ -737,6 +922,7 @@ int main(void) {
   RUN(hostDatabase);
   RUN(hostColumnAdapter);
   RUN(hostSqlSchema);
+  RUN(hostSqlDriver);
   RUN(preferencesStore);
   RUN(hostPreferencesStore);
   RUN(hostDataStoreApi);

@@ -25,6 +25,8 @@ CORVANTA_HOST_CLASS(CVSDKTypeColumnAdapter, CVSDKBase, &CVSDKColumnAdapter())
 CORVANTA_HOST_CLASS(CVSDKProfileAdapter, CVSDKBase)
 CORVANTA_HOST_PROTOCOL(CVSDKSqlDriver)
 CORVANTA_HOST_PROTOCOL(CVSDKSqlSchema)
+CORVANTA_HOST_PROTOCOL(CVSDKSqlCursor)
+CORVANTA_HOST_PROTOCOL(CVSDKSqlPreparedStatement)
 CORVANTA_HOST_CLASS(CVSDKDatabaseDriverFactory, CVSDKBase)
 CORVANTA_HOST_PROTOCOL(CVSDKSqlTransactions)
 CORVANTA_HOST_CLASS(CVSDKSqlTransactionsImpl, CVSDKBase, &CVSDKSqlTransactions())
@@ -105,7 +107,7 @@ class HostQueryListener final : public QueryListener {
   HostTable<CVSDKQueryListenerFunctions> table_;
 };
 
-// The same host object stands for the same listener, so removing it finds it.
+// One handle per listener, so removing it finds it, also through a host's driver.
 class ListenerObject final : public CVSDKObject {
  public:
   explicit ListenerObject(std::shared_ptr<QueryListener> listener)
@@ -295,23 +297,13 @@ class HostDataStoreApi final : public DataStoreApi, public HostImplementation<CV
 
 // ---- a database of the host's own ----------------------------------------------------------------
 
-// The library's transaction body as a CVSDKFunction for the host's transaction, which calls it
-// once with the CVSDKTransaction it runs under. Nothing the body raises may cross the host's
-// frames: a rollback becomes that transaction's rollback request; any other error rolls back
-// too and is raised again once the host's transaction has returned.
-struct HostTransactionRun {
-  std::mutex mutex;
-  bool ran = false;
-  std::exception_ptr failure;
-};
-
-Any transactionBodyToHost(std::function<void(TransactionWithoutReturn&)> body, std::shared_ptr<HostTransactionRun> run) {
-  return make<FunctionObject>([body = std::move(body), run](const std::vector<Any>& arguments) -> Any {
-    {
-      std::lock_guard lock(run->mutex);
-      if (run->ran) throw IllegalStateException(std::optional<std::string>("The transaction body runs only once"));
-      run->ran = true;
-    }
+// The library's transaction body, lent to the host's transaction, which calls it once with the
+// CVSDKTransaction it runs under. A rollback the body asks for, and any error it raises, become
+// that transaction's rollback request; the error is raised again once the host has returned.
+LentFunction transactionBodyToHost(std::function<void(TransactionWithoutReturn&)> body) {
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  return LentFunction([body = std::move(body), ran](const std::vector<Any>& arguments) -> Any {
+    if (ran->exchange(true)) throw IllegalStateException(std::optional<std::string>("The transaction body runs only once"));
     auto& handle = as<TransactionObject>(arguments.empty() ? nullptr : arguments[0].get(), "transaction");
     TransactionWithoutReturn scope(handle.callbacks("body").level());
     try {
@@ -319,9 +311,8 @@ Any transactionBodyToHost(std::function<void(TransactionWithoutReturn&)> body, s
     } catch (const corvanta::detail::RollbackSignal&) {
       handle.requestRollback(nullptr);  // a result it carries is already the caller's
     } catch (...) {
-      std::lock_guard lock(run->mutex);
-      run->failure = currentError();
       handle.requestRollback(nullptr);
+      throw;
     }
     return toHost(Unit{});
   });
@@ -335,12 +326,9 @@ class HostCorvantaDatabase final : public CorvantaDatabase, public HostImplement
   }
   std::shared_ptr<CorvantaDatabaseQueries> corvantaDatabaseQueries() const override { return queries_; }
   void transaction(bool noEnclosing, std::function<void(TransactionWithoutReturn&)> body) override {
-    auto run = std::make_shared<HostTransactionRun>();
-    Any function = transactionBodyToHost(std::move(body), run);
-    (*table_)->transactionNoEnclosing_body((*table_)->context, noEnclosing, function.get());
-    std::lock_guard lock(run->mutex);
-    if (run->failure) std::rethrow_exception(run->failure);
-    if (!run->ran) {
+    LentFunction lent = transactionBodyToHost(std::move(body));
+    (*table_)->transactionNoEnclosing_body((*table_)->context, noEnclosing, lent.get());
+    if (lent.finish() == 0) {
       throw IllegalStateException(std::optional<std::string>("The host's transaction did not run its body"));
     }
   }
@@ -393,6 +381,155 @@ class HostSqlSchema final : public SqlSchema, public HostImplementation<CVSDKSql
   }
 };
 
+// ---- a driver of the host's own, with its statements and cursors -----------------------------------
+
+class HostPreparedStatement final : public SqlPreparedStatement,
+                                    public HostImplementation<CVSDKSqlPreparedStatementFunctions> {
+ public:
+  using HostImplementation::HostImplementation;
+  void bindString(int index, const std::optional<std::string>& value) override {
+    (*table_)->bindStringIndex_value((*table_)->context, index, value ? value->c_str() : nullptr);
+  }
+  void bindLong(int index, std::optional<std::int64_t> value) override {
+    (*table_)->bindLongIndex_value((*table_)->context, index, toHost(value).get());
+  }
+  void bindDouble(int index, std::optional<double> value) override {
+    (*table_)->bindDoubleIndex_value((*table_)->context, index, toHost(value).get());
+  }
+  void bindBytes(int index, const std::optional<std::vector<std::uint8_t>>& value) override {
+    (*table_)->bindBytesIndex_value((*table_)->context, index, toHost(value).get());
+  }
+};
+
+class HostCursor final : public SqlCursor, public HostImplementation<CVSDKSqlCursorFunctions> {
+ public:
+  using HostImplementation::HostImplementation;
+  bool next() override { return (*table_)->next((*table_)->context); }
+  std::optional<std::string> getString(int index) override {
+    return answerFromHost<std::optional<std::string>>((*table_)->getStringIndex((*table_)->context, index),
+                                                      "getStringIndex");
+  }
+  std::optional<std::int64_t> getLong(int index) override {
+    return answerFromHost<std::optional<std::int64_t>>((*table_)->getLongIndex((*table_)->context, index),
+                                                       "getLongIndex");
+  }
+  std::optional<double> getDouble(int index) override {
+    return answerFromHost<std::optional<double>>((*table_)->getDoubleIndex((*table_)->context, index),
+                                                 "getDoubleIndex");
+  }
+  std::optional<std::vector<std::uint8_t>> getBytes(int index) override {
+    return answerFromHost<std::optional<std::vector<std::uint8_t>>>((*table_)->getBytesIndex((*table_)->context, index),
+                                                                    "getBytesIndex");
+  }
+};
+
+Any listenerToHost(const std::shared_ptr<QueryListener>& listener) {
+  return identityObject(listener.get(), [&] { return make<ListenerObject>(listener); });
+}
+
+// The library keeps the levels of a transaction, per thread; the host begins and ends only the
+// outermost one, committing when every level succeeded.
+class HostSqlDriver final : public SqlDriver, public HostImplementation<CVSDKSqlDriverFunctions> {
+ public:
+  using HostImplementation::HostImplementation;
+
+  std::int64_t execute(std::optional<std::int32_t> identifier, const std::string& sql, int parameters,
+                       const SqlBinder& binders) override {
+    LentFunction bind = bindersToHost(binders);
+    CVSDKObject* error = nullptr;
+    const std::int64_t rows = (*table_)->executeIdentifier_sql_parameters_binders_error(
+        (*table_)->context, toHost(identifier).get(), sql.c_str(), parameters, bind.get(), &error);
+    finishCall(bind, error, "execute");
+    return rows;
+  }
+
+  void executeQuery(std::optional<std::int32_t> identifier, const std::string& sql,
+                    const std::function<void(SqlCursor&)>& block, int parameters, const SqlBinder& binders) override {
+    LentFunction bind = bindersToHost(binders);
+    LentFunction mapper([&block](const std::vector<Any>& arguments) -> Any {
+      block(*sharedFromHost<SqlCursor>(arguments.empty() ? nullptr : arguments[0].get(), "cursor"));
+      return nullptr;
+    });
+    CVSDKObject* error = nullptr;
+    (*table_)->executeQueryIdentifier_sql_mapper_parameters_binders_error(
+        (*table_)->context, toHost(identifier).get(), sql.c_str(), mapper.get(), parameters, bind.get(), &error);
+    mapper.finish();
+    finishCall(bind, error, "executeQuery");
+  }
+
+  std::unique_ptr<Transaction> newTransaction() override {
+    Transaction* enclosing = currentTransaction();
+    if (!enclosing) raiseHostError((*table_)->beginTransaction((*table_)->context), "beginTransaction");
+    auto level = std::make_unique<Level>(*this, enclosing);
+    setCurrent(level.get());
+    return level;
+  }
+  Transaction* currentTransaction() override {
+    for (const auto& [driver, level] : current_) {
+      if (driver == this) return level;
+    }
+    return nullptr;
+  }
+
+  void addListener(const std::vector<std::string>& queryKeys, std::shared_ptr<QueryListener> listener) override {
+    (*table_)->addListenerQueryKeys_listener((*table_)->context, toHost(queryKeys).get(),
+                                             listenerToHost(listener).get());
+  }
+  void removeListener(const std::vector<std::string>& queryKeys,
+                      const std::shared_ptr<QueryListener>& listener) override {
+    (*table_)->removeListenerQueryKeys_listener((*table_)->context, toHost(queryKeys).get(),
+                                                listenerToHost(listener).get());
+  }
+  void notifyListeners(const std::vector<std::string>& queryKeys) override {
+    (*table_)->notifyListenersQueryKeys((*table_)->context, toHost(queryKeys).get());
+  }
+
+ private:
+  class Level final : public Transaction {
+   public:
+    Level(HostSqlDriver& driver, Transaction* enclosing) noexcept : Transaction(enclosing), driver_(driver) {}
+    void endTransaction(bool successful) override {
+      driver_.setCurrent(enclosingTransaction());
+      if (enclosingTransaction()) return;
+      raiseHostError(driver_.table()->endTransactionCommit(driver_.table()->context, successful && childrenSuccessful),
+                     "endTransactionCommit");
+    }
+
+   private:
+    HostSqlDriver& driver_;
+  };
+
+  const HostTable<CVSDKSqlDriverFunctions>& table() const { return *table_; }
+
+  static LentFunction bindersToHost(const SqlBinder& binders) {
+    if (!binders) return LentFunction(nullptr);
+    return LentFunction([&binders](const std::vector<Any>& arguments) -> Any {
+      binders(*sharedFromHost<SqlPreparedStatement>(arguments.empty() ? nullptr : arguments[0].get(), "statement"));
+      return nullptr;
+    });
+  }
+  // The binders' error comes first: the host's error is most likely its consequence.
+  static void finishCall(LentFunction& bind, CVSDKObject* error, const char* member) {
+    Any hostError = Any::adopt(error);
+    bind.finish();
+    if (hostError) std::rethrow_exception(errorFromHost(hostError.get(), member));
+  }
+
+  void setCurrent(Transaction* level) {
+    for (auto it = current_.begin(); it != current_.end(); ++it) {
+      if (it->first != this) continue;
+      if (level) it->second = level;
+      else current_.erase(it);
+      return;
+    }
+    if (level) current_.emplace_back(this, level);
+  }
+
+  static thread_local std::vector<std::pair<const HostSqlDriver*, Transaction*>> current_;
+};
+
+thread_local std::vector<std::pair<const HostSqlDriver*, Transaction*>> HostSqlDriver::current_;
+
 using PreferencesStoreTable = std::shared_ptr<HostTable<CVSDKPreferencesStoreFunctions>>;
 
 Task<void> collectHostContent(PreferencesStoreTable table, FlowCollector<Preferences> out) {
@@ -403,43 +540,24 @@ Task<void> collectHostContent(PreferencesStoreTable table, FlowCollector<Prefere
   co_await std::move(collecting);
 }
 
-// The library's edit as a CVSDKFunction for the host's store. The host calls it with the current
-// content and gets the new content; what the edit raises is kept for the edit's caller.
-struct HostEdit {
-  std::mutex mutex;
-  std::exception_ptr failure;
-};
-
-Any transformToHost(PreferencesStore::Transform transform, std::shared_ptr<HostEdit> edit) {
-  return make<FunctionObject>([transform = std::move(transform), edit](const std::vector<Any>& arguments) -> Any {
-    try {
-      Preferences current = preferencesFromHost(arguments.empty() ? nullptr : arguments[0].get(), Preferences());
-      return preferencesToHost(runBlocking(transform(std::move(current))));
-    } catch (...) {
-      std::lock_guard lock(edit->mutex);
-      edit->failure = currentError();
-      throw;
-    }
-  });
-}
-
+// The library's edit, lent to the host's store until the host completes the update: the host
+// calls it with the current content and stores the new content it answers.
 Task<Preferences> updateOnHost(PreferencesStoreTable table, PreferencesStore::Transform transform) {
-  auto edit = std::make_shared<HostEdit>();
-  Any function = transformToHost(std::move(transform), edit);
+  auto edit = std::make_shared<LentFunction>([transform = std::move(transform)](const std::vector<Any>& arguments) {
+    Preferences current = preferencesFromHost(arguments.empty() ? nullptr : arguments[0].get(), Preferences());
+    return preferencesToHost(runBlocking(transform(std::move(current))));
+  });
   std::exception_ptr failure;
   Any content;
   try {
-    Task<Any> updated = awaitHost<Any>([table, function](CVSDKObject* completion) {
-      (*table)->updateDataTransform_completionHandler((*table)->context, function.get(), completion);
+    Task<Any> updated = awaitHost<Any>([table, edit](CVSDKObject* completion) {
+      (*table)->updateDataTransform_completionHandler((*table)->context, edit->get(), completion);
     });
     content = co_await std::move(updated);
   } catch (...) {
     failure = currentError();
   }
-  {
-    std::lock_guard lock(edit->mutex);
-    if (edit->failure) failure = edit->failure;  // the edit's own error, not how the host relayed it
-  }
+  edit->finish();  // the edit's own error comes first, not how the host relayed it
   if (failure) std::rethrow_exception(failure);
   co_return preferencesFromHost(content.get(), Preferences());
 }
@@ -601,6 +719,43 @@ CVSDK_EXPORT bool CVSDKSqlSchema_migrateDriver_oldVersion_newVersion_error(CVSDK
     schema->migrate(*sharedFromHost<SqlDriver>(driver, "driver"), oldVersion, newVersion);
   });
 }
+CVSDK_EXPORT CVSDKObject* CVSDKSqlDriver_initWithFunctions(const CVSDKSqlDriverFunctions* functions) {
+  using Table = CVSDKSqlDriverFunctions;
+  return guard(__func__, kNone, [&] {
+    return adoptHostTable<SqlDriver, HostSqlDriver>(
+               functions, CORVANTA_HOST_TABLE_FUNCTION(Table, executeIdentifier_sql_parameters_binders_error),
+               CORVANTA_HOST_TABLE_FUNCTION(Table, executeQueryIdentifier_sql_mapper_parameters_binders_error),
+               CORVANTA_HOST_TABLE_FUNCTION(Table, beginTransaction),
+               CORVANTA_HOST_TABLE_FUNCTION(Table, endTransactionCommit),
+               CORVANTA_HOST_TABLE_FUNCTION(Table, addListenerQueryKeys_listener),
+               CORVANTA_HOST_TABLE_FUNCTION(Table, removeListenerQueryKeys_listener),
+               CORVANTA_HOST_TABLE_FUNCTION(Table, notifyListenersQueryKeys))
+        .detach();
+  });
+}
+CVSDK_EXPORT CVSDKObject* CVSDKSqlPreparedStatement_initWithFunctions(
+    const CVSDKSqlPreparedStatementFunctions* functions) {
+  using Table = CVSDKSqlPreparedStatementFunctions;
+  return guard(__func__, kNone, [&] {
+    return adoptHostTable<SqlPreparedStatement, HostPreparedStatement>(
+               functions, CORVANTA_HOST_TABLE_FUNCTION(Table, bindStringIndex_value),
+               CORVANTA_HOST_TABLE_FUNCTION(Table, bindLongIndex_value),
+               CORVANTA_HOST_TABLE_FUNCTION(Table, bindDoubleIndex_value),
+               CORVANTA_HOST_TABLE_FUNCTION(Table, bindBytesIndex_value))
+        .detach();
+  });
+}
+CVSDK_EXPORT CVSDKObject* CVSDKSqlCursor_initWithFunctions(const CVSDKSqlCursorFunctions* functions) {
+  using Table = CVSDKSqlCursorFunctions;
+  return guard(__func__, kNone, [&] {
+    return adoptHostTable<SqlCursor, HostCursor>(functions, CORVANTA_HOST_TABLE_FUNCTION(Table, next),
+                                                 CORVANTA_HOST_TABLE_FUNCTION(Table, getStringIndex),
+                                                 CORVANTA_HOST_TABLE_FUNCTION(Table, getLongIndex),
+                                                 CORVANTA_HOST_TABLE_FUNCTION(Table, getDoubleIndex),
+                                                 CORVANTA_HOST_TABLE_FUNCTION(Table, getBytesIndex))
+        .detach();
+  });
+}
 CVSDK_EXPORT CVSDKObject* CVSDKSqlSchema_initWithFunctions(const CVSDKSqlSchemaFunctions* functions) {
   return guard(__func__, kNone, [&] {
     return adoptHostTable<SqlSchema, HostSqlSchema>(
@@ -702,8 +857,11 @@ CVSDK_EXPORT CVSDKObject* CVSDKQueryListener_initWithFunctions(const CVSDKQueryL
   return guard(__func__, kNone, [&] {
     required(functions, "functions");
     required(functions->queryResultsChanged, "queryResultsChanged");
-    return make<ListenerObject>(std::make_shared<HostQueryListener>(*functions)).detach();
+    return listenerToHost(std::make_shared<HostQueryListener>(*functions)).detach();
   });
+}
+CVSDK_EXPORT void CVSDKQueryListener_queryResultsChanged(CVSDKObject* listener) {
+  guard(__func__, [&] { as<ListenerObject>(listener, "listener").listener()->queryResultsChanged(); });
 }
 CVSDK_EXPORT void CVSDKQuery_addListenerListener(CVSDKObject* self, CVSDKObject* listener) {
   guard(__func__, [&] {
