@@ -81,11 +81,8 @@
 //     }
 //   };
 //   extern "C" CVSDK_EXPORT CVSDKObject* CVSDKUserDao_initWithFunctions(const CVSDKUserDaoFunctions* f) {
-//     return host::guard(__func__, (CVSDKObject*)nullptr, [&] {
-//       return host::adoptHostTable<UserDao, HostUserDao>(
-//                  f, CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDaoFunctions, getUserWithCompletionHandler))
-//           .detach();
-//     });
+//     return host::initWithHostTable<UserDao, HostUserDao>(
+//         __func__, f, CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDaoFunctions, getUserWithCompletionHandler));
 //   }
 //   fromHost<std::shared_ptr<UserDao>>(handle) then answers the library's own UserDao objects
 //   (exported with a HostShared<UserDao> trait) and the host's alike.

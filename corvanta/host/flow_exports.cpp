@@ -133,6 +133,13 @@ FlowCollector<Any> hostCollector(CVSDKObject* collector, const char* parameter,
   return FlowCollector<Any>([table, answer](Any value) { return emitToHost(table, std::move(value), answer); });
 }
 
+Task<void> collectAsked(std::function<Any()> ask, const char* member, FlowCollector<Any> out) {
+  Any flow = ask();
+  Flow<Any> items = anyFlowFromHost(flow.get(), member);
+  Task<void> collecting = items.collect(std::move(out));
+  co_await std::move(collecting);
+}
+
 // The collection the host starts. When its own collector ends it by answering an item with an
 // error, the completion gets that very error object back: one that wraps a library error would
 // otherwise go out wrapped anew.
@@ -164,6 +171,10 @@ Flow<Any> anyFlowFromHost(CVSDKObject* flow, const char* parameter) {
   if (auto* library = dynamic_cast<FlowObject*>(required(flow, parameter))) return library->flow();
   auto hostFlow = Ref<HostFlowObject>::retain(&as<HostFlowObject>(flow, parameter));
   return Flow<Any>([hostFlow](FlowCollector<Any> out) { return collectHostFlow(hostFlow, std::move(out)); });
+}
+
+Flow<Any> askedFlowFromHost(std::function<Any()> ask, const char* member) {
+  return Flow<Any>([ask, member](FlowCollector<Any> out) { return collectAsked(ask, member, std::move(out)); });
 }
 
 FlowCollector<Any> collectorFromHost(CVSDKObject* collector, const char* parameter) {

@@ -87,6 +87,18 @@ class HostCollectorObject final : public CVSDKObject {
 Flow<Any> anyFlowFromHost(CVSDKObject* flow, const char* parameter);
 // Any object adopting CVSDKFlowCollector as the receiving end of a collection.
 FlowCollector<Any> collectorFromHost(CVSDKObject* collector, const char* parameter);
+// The stream a host object answers from one of its members (`ask` returns the member's owned
+// answer): asked at each collection, so a missing or wrong answer ends that collection.
+Flow<Any> askedFlowFromHost(std::function<Any()> ask, const char* member);
+
+template <class T>
+Flow<T> itemsFromHost(Flow<Any> items) {
+  if constexpr (std::is_same_v<T, Any>) {
+    return items;
+  } else {
+    return items.map([](Any value) { return Convert<T>::fromHost(value.get(), "value"); });
+  }
+}
 
 // One handle per library stream object (Flow::identity) while the handle lives, so reading a
 // stream property again answers the same handle; `itemToHost` converts each item.
@@ -106,12 +118,7 @@ Any flowToHost(const Flow<T>& flow) {
 
 template <class T>
 Flow<T> flowFromHost(CVSDKObject* flow, const char* parameter) {
-  Flow<Any> items = anyFlowFromHost(flow, parameter);
-  if constexpr (std::is_same_v<T, Any>) {
-    return items;
-  } else {
-    return items.map([](Any value) { return Convert<T>::fromHost(value.get(), "value"); });
-  }
+  return itemsFromHost<T>(anyFlowFromHost(flow, parameter));
 }
 
 template <class T>

@@ -9,12 +9,9 @@
 //     ... (*table_)->saveSettings_completionHandler((*table_)->context, ...) ...
 //   };
 //   extern "C" CVSDKObject* CVSDKDataStoreApi_initWithFunctions(const CVSDKDataStoreApiFunctions* f) {
-//     return guard(__func__, (CVSDKObject*)nullptr, [&] {
-//       return adoptHostTable<DataStoreApi, HostDataStoreApi>(
-//                  f, CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, settings),
-//                  CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, saveSettings_completionHandler))
-//           .detach();
-//     });
+//     return initWithHostTable<DataStoreApi, HostDataStoreApi>(
+//         __func__, f, CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, settings),
+//         CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, saveSettings_completionHandler));
 //   }
 #include <exception>
 #include <functional>
@@ -55,6 +52,15 @@ Any adoptHostTable(const Table* functions, TableFunction<Table, Functions>... ne
   (required(functions->*(needed.member), needed.name), ...);
   std::shared_ptr<Interface> object = std::make_shared<Implementation>(*functions);
   return sharedToHost(std::move(object), HostShared<Interface>::cls());
+}
+
+// The whole of an exported <Protocol>_initWithFunctions: the owned handle, or NULL with the
+// failure reported.
+template <class Interface, class Implementation, class Table, class... Functions>
+CVSDKObject* initWithHostTable(const char* member, const Table* functions,
+                               TableFunction<Table, Functions>... needed) noexcept {
+  return guard(member, static_cast<CVSDKObject*>(nullptr),
+               [&] { return adoptHostTable<Interface, Implementation>(functions, needed...).detach(); });
 }
 
 // A library function that the host's table receives as a CVSDKFunction and may call until the

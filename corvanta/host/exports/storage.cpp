@@ -265,22 +265,12 @@ Task<Any> mapContent(Task<Preferences> edit) {
 
 // ---- the settings API of the host's own -------------------------------------------------------
 
-using DataStoreApiTable = std::shared_ptr<HostTable<CVSDKDataStoreApiFunctions>>;
-
-// The host's stream is asked for when the settings are collected, so a missing or wrong answer
-// ends that collection with its error.
-Task<void> collectHostSettings(DataStoreApiTable table, FlowCollector<AppInfo> out) {
-  Any flow = Any::adopt((*table)->settings((*table)->context));
-  Flow<AppInfo> items = flowFromHost<AppInfo>(flow.get(), "settings");
-  Task<void> collecting = items.collect(std::move(out));
-  co_await std::move(collecting);
-}
-
 class HostDataStoreApi final : public DataStoreApi, public HostImplementation<CVSDKDataStoreApiFunctions> {
  public:
   explicit HostDataStoreApi(const CVSDKDataStoreApiFunctions& functions)
       : HostImplementation(functions),
-        settings_([table = table_](FlowCollector<AppInfo> out) { return collectHostSettings(table, std::move(out)); }) {}
+        settings_(itemsFromHost<AppInfo>(askedFlowFromHost(
+            [table = table_] { return Any::adopt((*table)->settings((*table)->context)); }, "settings"))) {}
 
   Flow<AppInfo> settings() const override { return settings_; }
   Task<void> save(AppInfo settings) override {
@@ -461,15 +451,10 @@ class HostSqlDriver final : public SqlDriver, public HostImplementation<CVSDKSql
     Transaction* enclosing = currentTransaction();
     if (!enclosing) raiseHostError((*table_)->beginTransaction((*table_)->context), "beginTransaction");
     auto level = std::make_unique<Level>(*this, enclosing);
-    setCurrent(level.get());
+    setThreadTransaction(level.get());
     return level;
   }
-  Transaction* currentTransaction() override {
-    for (const auto& [driver, level] : current_) {
-      if (driver == this) return level;
-    }
-    return nullptr;
-  }
+  Transaction* currentTransaction() override { return threadTransaction(); }
 
   void addListener(const std::vector<std::string>& queryKeys, std::shared_ptr<QueryListener> listener) override {
     (*table_)->addListenerQueryKeys_listener((*table_)->context, toHost(queryKeys).get(),
@@ -489,7 +474,7 @@ class HostSqlDriver final : public SqlDriver, public HostImplementation<CVSDKSql
    public:
     Level(HostSqlDriver& driver, Transaction* enclosing) noexcept : Transaction(enclosing), driver_(driver) {}
     void endTransaction(bool successful) override {
-      driver_.setCurrent(enclosingTransaction());
+      driver_.setThreadTransaction(enclosingTransaction());
       if (enclosingTransaction()) return;
       raiseHostError(driver_.table()->endTransactionCommit(driver_.table()->context, successful && childrenSuccessful),
                      "endTransactionCommit");
@@ -514,31 +499,9 @@ class HostSqlDriver final : public SqlDriver, public HostImplementation<CVSDKSql
     bind.finish();
     if (hostError) std::rethrow_exception(errorFromHost(hostError.get(), member));
   }
-
-  void setCurrent(Transaction* level) {
-    for (auto it = current_.begin(); it != current_.end(); ++it) {
-      if (it->first != this) continue;
-      if (level) it->second = level;
-      else current_.erase(it);
-      return;
-    }
-    if (level) current_.emplace_back(this, level);
-  }
-
-  static thread_local std::vector<std::pair<const HostSqlDriver*, Transaction*>> current_;
 };
 
-thread_local std::vector<std::pair<const HostSqlDriver*, Transaction*>> HostSqlDriver::current_;
-
 using PreferencesStoreTable = std::shared_ptr<HostTable<CVSDKPreferencesStoreFunctions>>;
-
-Task<void> collectHostContent(PreferencesStoreTable table, FlowCollector<Preferences> out) {
-  Any flow = Any::adopt((*table)->data((*table)->context));
-  Flow<Preferences> items = flowFromHost<Any>(flow.get(), "data").map(
-      [](Any content) { return preferencesFromHost(content.get(), Preferences()); });
-  Task<void> collecting = items.collect(std::move(out));
-  co_await std::move(collecting);
-}
 
 // The library's edit, lent to the host's store until the host completes the update: the host
 // calls it with the current content and stores the new content it answers.
@@ -566,7 +529,8 @@ class HostPreferencesStore final : public PreferencesStore, public HostImplement
  public:
   explicit HostPreferencesStore(const CVSDKPreferencesStoreFunctions& functions)
       : HostImplementation(functions),
-        data_([table = table_](FlowCollector<Preferences> out) { return collectHostContent(table, std::move(out)); }) {}
+        data_(askedFlowFromHost([table = table_] { return Any::adopt((*table)->data((*table)->context)); }, "data")
+                  .map([](Any content) { return preferencesFromHost(content.get(), Preferences()); })) {}
   Flow<Preferences> data() const override { return data_; }
   Task<Preferences> updateData(Transform transform) override { return updateOnHost(table_, std::move(transform)); }
 
@@ -692,12 +656,9 @@ CVSDK_EXPORT CVSDKObject* CVSDKProfileAdapter_typeAdapter(CVSDKObject* self) {
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKColumnAdapter_initWithFunctions(const CVSDKColumnAdapterFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    return adoptHostTable<TypeAdapter, HostColumnAdapter>(
-               functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKColumnAdapterFunctions, decodeDatabaseValue),
-               CORVANTA_HOST_TABLE_FUNCTION(CVSDKColumnAdapterFunctions, encodeValue))
-        .detach();
-  });
+  return initWithHostTable<TypeAdapter, HostColumnAdapter>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKColumnAdapterFunctions, decodeDatabaseValue),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKColumnAdapterFunctions, encodeValue));
 }
 
 // ---- driver, schema, factory ---------------------------------------------------------------------------
@@ -721,49 +682,35 @@ CVSDK_EXPORT bool CVSDKSqlSchema_migrateDriver_oldVersion_newVersion_error(CVSDK
 }
 CVSDK_EXPORT CVSDKObject* CVSDKSqlDriver_initWithFunctions(const CVSDKSqlDriverFunctions* functions) {
   using Table = CVSDKSqlDriverFunctions;
-  return guard(__func__, kNone, [&] {
-    return adoptHostTable<SqlDriver, HostSqlDriver>(
-               functions, CORVANTA_HOST_TABLE_FUNCTION(Table, executeIdentifier_sql_parameters_binders_error),
-               CORVANTA_HOST_TABLE_FUNCTION(Table, executeQueryIdentifier_sql_mapper_parameters_binders_error),
-               CORVANTA_HOST_TABLE_FUNCTION(Table, beginTransaction),
-               CORVANTA_HOST_TABLE_FUNCTION(Table, endTransactionCommit),
-               CORVANTA_HOST_TABLE_FUNCTION(Table, addListenerQueryKeys_listener),
-               CORVANTA_HOST_TABLE_FUNCTION(Table, removeListenerQueryKeys_listener),
-               CORVANTA_HOST_TABLE_FUNCTION(Table, notifyListenersQueryKeys))
-        .detach();
-  });
+  return initWithHostTable<SqlDriver, HostSqlDriver>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(Table, executeIdentifier_sql_parameters_binders_error),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, executeQueryIdentifier_sql_mapper_parameters_binders_error),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, beginTransaction), CORVANTA_HOST_TABLE_FUNCTION(Table, endTransactionCommit),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, addListenerQueryKeys_listener),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, removeListenerQueryKeys_listener),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, notifyListenersQueryKeys));
 }
 CVSDK_EXPORT CVSDKObject* CVSDKSqlPreparedStatement_initWithFunctions(
     const CVSDKSqlPreparedStatementFunctions* functions) {
   using Table = CVSDKSqlPreparedStatementFunctions;
-  return guard(__func__, kNone, [&] {
-    return adoptHostTable<SqlPreparedStatement, HostPreparedStatement>(
-               functions, CORVANTA_HOST_TABLE_FUNCTION(Table, bindStringIndex_value),
-               CORVANTA_HOST_TABLE_FUNCTION(Table, bindLongIndex_value),
-               CORVANTA_HOST_TABLE_FUNCTION(Table, bindDoubleIndex_value),
-               CORVANTA_HOST_TABLE_FUNCTION(Table, bindBytesIndex_value))
-        .detach();
-  });
+  return initWithHostTable<SqlPreparedStatement, HostPreparedStatement>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(Table, bindStringIndex_value),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, bindLongIndex_value),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, bindDoubleIndex_value),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, bindBytesIndex_value));
 }
 CVSDK_EXPORT CVSDKObject* CVSDKSqlCursor_initWithFunctions(const CVSDKSqlCursorFunctions* functions) {
   using Table = CVSDKSqlCursorFunctions;
-  return guard(__func__, kNone, [&] {
-    return adoptHostTable<SqlCursor, HostCursor>(functions, CORVANTA_HOST_TABLE_FUNCTION(Table, next),
-                                                 CORVANTA_HOST_TABLE_FUNCTION(Table, getStringIndex),
-                                                 CORVANTA_HOST_TABLE_FUNCTION(Table, getLongIndex),
-                                                 CORVANTA_HOST_TABLE_FUNCTION(Table, getDoubleIndex),
-                                                 CORVANTA_HOST_TABLE_FUNCTION(Table, getBytesIndex))
-        .detach();
-  });
+  return initWithHostTable<SqlCursor, HostCursor>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(Table, next),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, getStringIndex), CORVANTA_HOST_TABLE_FUNCTION(Table, getLongIndex),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, getDoubleIndex), CORVANTA_HOST_TABLE_FUNCTION(Table, getBytesIndex));
 }
 CVSDK_EXPORT CVSDKObject* CVSDKSqlSchema_initWithFunctions(const CVSDKSqlSchemaFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    return adoptHostTable<SqlSchema, HostSqlSchema>(
-               functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, version),
-               CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, createDriver),
-               CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, migrateDriver_oldVersion_newVersion))
-        .detach();
-  });
+  return initWithHostTable<SqlSchema, HostSqlSchema>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, version),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, createDriver),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, migrateDriver_oldVersion_newVersion));
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKDatabaseDriverFactory_init(void) {
@@ -884,12 +831,9 @@ CVSDK_EXPORT CVSDKObject* CVSDKCorvantaDatabase_corvantaDatabaseQueries(CVSDKObj
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKCorvantaDatabase_initWithFunctions(const CVSDKCorvantaDatabaseFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    return adoptHostTable<CorvantaDatabase, HostCorvantaDatabase>(
-               functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKCorvantaDatabaseFunctions, corvantaDatabaseQueries),
-               CORVANTA_HOST_TABLE_FUNCTION(CVSDKCorvantaDatabaseFunctions, transactionNoEnclosing_body))
-        .detach();
-  });
+  return initWithHostTable<CorvantaDatabase, HostCorvantaDatabase>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKCorvantaDatabaseFunctions, corvantaDatabaseQueries),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKCorvantaDatabaseFunctions, transactionNoEnclosing_body));
 }
 CVSDK_EXPORT CVSDKObject* CVSDKCorvantaDatabaseCompanion_shared(void) {
   return guard(__func__, kNone, [] { return databaseCompanion(); });
@@ -1002,12 +946,9 @@ CVSDK_EXPORT void CVSDKDataStoreApi_saveSettings_completionHandler(CVSDKObject* 
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKDataStoreApi_initWithFunctions(const CVSDKDataStoreApiFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    return adoptHostTable<DataStoreApi, HostDataStoreApi>(
-               functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, settings),
-               CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, saveSettings_completionHandler))
-        .detach();
-  });
+  return initWithHostTable<DataStoreApi, HostDataStoreApi>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, settings),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, saveSettings_completionHandler));
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKPreferencesStore_data(CVSDKObject* self) {
@@ -1031,12 +972,9 @@ CVSDK_EXPORT void CVSDKPreferencesStore_updateDataTransform_completionHandler(CV
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKPreferencesStore_initWithFunctions(const CVSDKPreferencesStoreFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    return adoptHostTable<PreferencesStore, HostPreferencesStore>(
-               functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKPreferencesStoreFunctions, data),
-               CORVANTA_HOST_TABLE_FUNCTION(CVSDKPreferencesStoreFunctions, updateDataTransform_completionHandler))
-        .detach();
-  });
+  return initWithHostTable<PreferencesStore, HostPreferencesStore>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKPreferencesStoreFunctions, data),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKPreferencesStoreFunctions, updateDataTransform_completionHandler));
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKDataStoreSetupFunctions_getDataStoreProducePath(CVSDKObject* producePath) {
