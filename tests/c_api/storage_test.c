@@ -427,6 +427,7 @@ typedef struct {
   int executes, queries, begins, ends;
   bool lastCommit;
   bool failExecute;
+  bool nullEmail; /* the canned row lacks its required e-mail */
   CVSDKObject *listener; /* retained */
   int notifies;
   int rowsLeft;
@@ -474,8 +475,8 @@ static int64_t fakeExecute(void *context, CVSDKObject *identifier, const char *s
 /* The canned row: a@b.c, no name, notifications on, no picture, push "p", "PREMIUM". */
 static bool cursorNext(void *context) { return ((FakeDriver *)context)->rowsLeft-- > 0; }
 static CVSDKObject *cursorString(void *context, int32_t index) {
-  (void)context;
   static const char *const columns[] = {"a@b.c", NULL, NULL, NULL, "p", "PREMIUM"};
+  if (index == 0 && ((FakeDriver *)context)->nullEmail) return NULL;
   return columns[index] ? CVSDKString_initWithUTF8String(columns[index]) : NULL;
 }
 static CVSDKObject *cursorLong(void *context, int32_t index) {
@@ -568,6 +569,12 @@ static void hostSqlDriver(void) {
   CHECK(CVSDKBase_isEqual(row, expectedRow));
   CVSDKBase_release(expectedRow);
   CVSDKBase_release(row);
+  /* A row the library cannot map fails the query, not the host's driver. */
+  fake.nullEmail = true;
+  int before = atomic_load(&failureCalls);
+  CHECK(CVSDKExecutableQuery_executeAsOne(query) == NULL);
+  CHECK(atomic_load(&failureCalls) == before + 1 && fake.queries == 2);
+  fake.nullEmail = false;
   CVSDKBase_release(query);
 
   /* Nested transactions: the host begins and ends only the outermost, and a rollback anywhere
@@ -585,7 +592,7 @@ static void hostSqlDriver(void) {
 
   /* The host driver's error fails the statement. */
   fake.failExecute = true;
-  int before = atomic_load(&failureCalls);
+  before = atomic_load(&failureCalls);
   CVSDKCorvantaDatabaseQueries_deleteProfileEmail(queries, "a@b.c");
   CHECK(atomic_load(&failureCalls) == before + 1);
   CHECK_TEXT(fake.sql, "DELETE FROM Profile WHERE email = ?");

@@ -2,6 +2,7 @@
 // database, statements, query objects, transactions) and the preferences store (settings API,
 // store set-up, the store itself). See include/CVSDK/CVSDKStorage.h.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -429,7 +430,7 @@ class HostSqlDriver final : public SqlDriver, public HostImplementation<CVSDKSql
     CVSDKObject* error = nullptr;
     const std::int64_t rows = (*table_)->executeIdentifier_sql_parameters_binders_error(
         (*table_)->context, toHost(identifier).get(), sql.c_str(), parameters, bind.get(), &error);
-    finishCall(bind, error, "execute");
+    finishCall(error, "execute", {&bind});
     return rows;
   }
 
@@ -443,8 +444,7 @@ class HostSqlDriver final : public SqlDriver, public HostImplementation<CVSDKSql
     CVSDKObject* error = nullptr;
     (*table_)->executeQueryIdentifier_sql_mapper_parameters_binders_error(
         (*table_)->context, toHost(identifier).get(), sql.c_str(), mapper.get(), parameters, bind.get(), &error);
-    mapper.finish();
-    finishCall(bind, error, "executeQuery");
+    finishCall(error, "executeQuery", {&mapper, &bind});
   }
 
   std::unique_ptr<Transaction> newTransaction() override {
@@ -493,10 +493,11 @@ class HostSqlDriver final : public SqlDriver, public HostImplementation<CVSDKSql
       return nullptr;
     });
   }
-  // The binders' error comes first: the host's error is most likely its consequence.
-  static void finishCall(LentFunction& bind, CVSDKObject* error, const char* member) {
+  // Ends the loans; an error of the library's own functions comes first, as the host's error is
+  // most likely its consequence.
+  static void finishCall(CVSDKObject* error, const char* member, std::initializer_list<LentFunction*> lent) {
     Any hostError = Any::adopt(error);
-    bind.finish();
+    for (LentFunction* function : lent) function->finish();
     if (hostError) std::rethrow_exception(errorFromHost(hostError.get(), member));
   }
 };
