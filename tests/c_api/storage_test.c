@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <threads.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "c_check.h"
@@ -27,16 +27,16 @@ static void countFailure(void *context, const char *member, CVSDKObject *error) 
 /* ---- completions the test waits for ---------------------------------------------------------- */
 
 typedef struct {
-  mtx_t mutex;
-  cnd_t done;
+  pthread_mutex_t mutex; /* pthread: ThreadSanitizer sees it, C11 mtx_t it does not */
+  pthread_cond_t done;
   int calls;
   CVSDKObject *result; /* retained */
   CVSDKObject *error;  /* retained */
 } Outcome;
 
 static void outcomeInit(Outcome *o) {
-  mtx_init(&o->mutex, mtx_plain);
-  cnd_init(&o->done);
+  pthread_mutex_init(&o->mutex, NULL);
+  pthread_cond_init(&o->done, NULL);
   o->calls = 0;
   o->result = NULL;
   o->error = NULL;
@@ -44,23 +44,23 @@ static void outcomeInit(Outcome *o) {
 static void outcomeFree(Outcome *o) {
   CVSDKBase_release(o->result);
   CVSDKBase_release(o->error);
-  cnd_destroy(&o->done);
-  mtx_destroy(&o->mutex);
+  pthread_cond_destroy(&o->done);
+  pthread_mutex_destroy(&o->mutex);
 }
 static void recordResult(void *context, CVSDKObject *result, CVSDKObject *error) {
   Outcome *o = context;
-  mtx_lock(&o->mutex);
+  pthread_mutex_lock(&o->mutex);
   ++o->calls;
   o->result = CVSDKBase_retain(result);
   o->error = CVSDKBase_retain(error);
-  cnd_signal(&o->done);
-  mtx_unlock(&o->mutex);
+  pthread_cond_signal(&o->done);
+  pthread_mutex_unlock(&o->mutex);
 }
 static void recordError(void *context, CVSDKObject *error) { recordResult(context, NULL, error); }
 static void awaitOutcome(Outcome *o) {
-  mtx_lock(&o->mutex);
-  while (o->calls == 0) cnd_wait(&o->done, &o->mutex);
-  mtx_unlock(&o->mutex);
+  pthread_mutex_lock(&o->mutex);
+  while (o->calls == 0) pthread_cond_wait(&o->done, &o->mutex);
+  pthread_mutex_unlock(&o->mutex);
 }
 
 /* ---- function values --------------------------------------------------------------------------- */

@@ -1,6 +1,7 @@
 // The storage family across the boundary: the profile cache (records, adapters, driver, schema,
 // database, statements, query objects, transactions) and the preferences store (settings API,
 // store set-up, the store itself). See include/CVSDK/CVSDKStorage.h.
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
