@@ -530,6 +530,19 @@ static void fakeNotify(void *context, CVSDKObject *keys) {
   if (d->listener) CVSDKQueryListener_queryResultsChanged(d->listener);
 }
 
+/* An outer body that runs an inner transaction, which rolls back, on the same database. */
+typedef struct {
+  CVSDKObject *database;
+  CVSDKObject *inner;
+} NestedBody;
+static CVSDKObject *runInner(void *context, CVSDKObject *const *arguments, size_t count) {
+  NestedBody *n = context;
+  (void)arguments;
+  (void)count;
+  CVSDKSqlTransactions_transactionNoEnclosing_body(n->database, false, n->inner);
+  return NULL;
+}
+
 static void hostSqlDriver(void) {
   FakeDriver fake = {0};
   CVSDKSqlDriverFunctions functions = {&fake,           NULL,      fakeExecute,        fakeExecuteQuery, fakeBegin,
@@ -589,6 +602,12 @@ static void hostSqlDriver(void) {
   CVSDKSqlTransactions_transactionNoEnclosing_body(database, false, rollbackBody);
   CHECK(fake.begins == 2 && fake.ends == 2 && !fake.lastCommit);
   CHECK(fake.notifies == 2);
+  NestedBody nested = {database, rollbackBody};
+  CVSDKObject *outerBody = CVSDKFunction_initWithBody_context_destroy(runInner, &nested, NULL);
+  CVSDKSqlTransactions_transactionNoEnclosing_body(database, false, outerBody);
+  CHECK(fake.begins == 3 && fake.ends == 3 && !fake.lastCommit); /* one level rolled back: all does */
+  CHECK(rolledBack.bodies == 2 && fake.notifies == 2);
+  CVSDKBase_release(outerBody);
 
   /* The host driver's error fails the statement. */
   fake.failExecute = true;
