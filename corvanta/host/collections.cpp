@@ -1,6 +1,9 @@
 #include "corvanta/host/collections.h"
 
+#include <algorithm>
+
 #include "corvanta/core/error/throwable.h"
+#include "corvanta/core/text/masked_secret.h"
 #include "corvanta/host/boxes.h"
 
 CORVANTA_HOST_CLASS(CVSDKArray, CVSDKBase)
@@ -152,10 +155,16 @@ void DictionaryObject::freeze() noexcept {
   frozen_ = true;
 }
 
+void DictionaryObject::maskInTextForm(std::string textKey) {
+  std::lock_guard lock(mutex_);
+  maskedKeys_.push_back(std::move(textKey));
+}
+
 Ref<DictionaryObject> DictionaryObject::copy() const {
   auto out = make<DictionaryObject>();
   std::lock_guard lock(mutex_);
   out->items_ = items_;
+  out->maskedKeys_ = maskedKeys_;
   return out;
 }
 
@@ -228,12 +237,19 @@ std::int32_t DictionaryObject::hash() const {
 }
 
 std::string DictionaryObject::description() const {
+  std::vector<std::string> masked;
+  {
+    std::lock_guard lock(mutex_);
+    masked = maskedKeys_;
+  }
   std::string out = "{";
   bool first = true;
   for (const auto& [key, value] : entries()) {
     if (!first) out += ", ";
     first = false;
-    out += key.toString() + "=" + value.toString();
+    const auto* text = dynamic_cast<const StringObject*>(key.get());
+    const bool secret = text && std::find(masked.begin(), masked.end(), text->text()) != masked.end();
+    out += key.toString() + "=" + (secret ? *maskedSecret(value.toString()) : value.toString());
   }
   return out + "}";
 }

@@ -98,6 +98,8 @@ class DictionaryObject final : public CVSDKObject {
 
   // A frozen dictionary refuses changes (an error's user info).
   void freeze() noexcept;
+  // The text form prints the value under `textKey` masked, as every text form prints a secret.
+  void maskInTextForm(std::string textKey);
   Ref<DictionaryObject> copy() const;
 
   void set(Any key, Any value);  // a null value removes the key
@@ -115,6 +117,7 @@ class DictionaryObject final : public CVSDKObject {
  private:
   mutable std::mutex mutex_;
   bool frozen_ = false;
+  std::vector<std::string> maskedKeys_;
   std::unordered_map<Any, Any, AnyHash, AnyEqual> items_;
 };
 

@@ -405,6 +405,52 @@ static void preferencesStore(void) {
   CVSDKBase_release(producer);
 }
 
+static const char secretToken[] = "eyJhbGciOiJSUzI1NiJ9.secret";
+
+static CVSDKObject *setToken(void *context, CVSDKObject *const *arguments, size_t count) {
+  (void)context;
+  (void)count;
+  CVSDKObject *token = CVSDKString_initWithUTF8String(secretToken);
+  CVSDKMutableDictionary_setObject_forTextKey(arguments[0], token, "token");
+  CVSDKBase_release(token);
+  return CVSDKBase_retain(arguments[0]);
+}
+
+/* The stored ID token never shows in a text form: not in the content handed to the edit's
+ * completion, not in the content stream, not in the settings record made from it. */
+static void preferencesTokenIsMasked(void) {
+  char path[400];
+  snprintf(path, sizeof path, "%s/Documents/corvanta.preferences_pb", home);
+  CVSDKObject *producer = CVSDKFunction_initWithBody_context_destroy(preferencesPath, path, NULL);
+  CVSDKObject *store = CVSDKDataStoreSetupFunctions_getDataStoreProducePath(producer);
+  CVSDKObject *transform = CVSDKFunction_initWithBody_context_destroy(setToken, NULL, NULL);
+  Outcome o;
+  outcomeInit(&o);
+  CVSDKPreferencesStore_updateDataTransform_completionHandler(store, transform, recordResult, &o);
+  awaitOutcome(&o);
+  CHECK(o.error == NULL);
+  CVSDKObject *current = firstItemOf(CVSDKPreferencesStore_data(store));
+  CHECK(current != NULL);
+  CVSDKObject *settings = CVSDKAppInfo_initWithIsFirstTime_token_localType(
+      false, CVSDKString_UTF8String(CVSDKMutableDictionary_objectForTextKey(current, "token")),
+      CVSDKLocalType_regular());
+  CVSDKObject *printed[] = {o.result, current, settings};
+  for (size_t i = 0; i < sizeof printed / sizeof printed[0]; ++i) {
+    const char *text = CVSDKBase_description(printed[i]);
+    CHECK(text != NULL && strstr(text, "token=****") != NULL);
+    CHECK(text != NULL && strstr(text, "secret") == NULL);
+  }
+  /* The value itself is the host's to read. */
+  CHECK_TEXT(CVSDKString_UTF8String(CVSDKMutableDictionary_objectForTextKey(current, "token")), secretToken);
+
+  CVSDKBase_release(settings);
+  CVSDKBase_release(current);
+  outcomeFree(&o);
+  CVSDKBase_release(transform);
+  CVSDKBase_release(store);
+  CVSDKBase_release(producer);
+}
+
 /* A settings API of the host's own: the library calls its functions and relays the answers. */
 typedef struct {
   CVSDKObject *saved; /* retained */
@@ -475,6 +521,7 @@ int main(void) {
   RUN(databaseStatements);
   RUN(hostDatabase);
   RUN(preferencesStore);
+  RUN(preferencesTokenIsMasked);
   RUN(hostDataStoreApi);
 
   char command[400];

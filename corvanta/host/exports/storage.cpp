@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CVSDK/CVSDKStorage.h"
+#include "corvanta/data/core/datastore/data_store_api_impl.h"
 #include "corvanta/data/core/datastore/data_store_setup.h"
 #include "corvanta/database/database_driver_factory.h"
 #include "corvanta/host/bridge.h"
@@ -203,6 +204,7 @@ Any preferenceToHost(const PreferenceValue& value) {
 
 Any preferencesToHost(const Preferences& content) {
   auto dictionary = make<DictionaryObject>();
+  dictionary->maskInTextForm(DataStoreApiImpl::kTokenKeyName);
   for (const auto& [key, value] : content.entries()) dictionary->set(toHost(key), preferenceToHost(value));
   return dictionary;
 }
