@@ -1,12 +1,13 @@
 /* What a careless host can hand the library without ending the process: collections that hold
  * each other or themselves, used from two threads at once; an error whose chain of causes is a
- * million links long. */
+ * million links long; texts that hold NUL characters. */
 #define _POSIX_C_SOURCE 200809L
 #include <CVSDK/CVSDK.h>
 
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <threads.h>
 #include <time.h>
 
@@ -183,6 +184,43 @@ static void millionDeepCauseChainIsReleased(void) {
   CHECK(atomic_load(&failureCalls) == 0);
 }
 
+/* ---- texts with NUL characters ------------------------------------------------------------ */
+
+static void textWithNulReadsWhole(void) {
+  static const char bytes[] = {'a', '\0', 'b'};
+  CVSDKObject *text = CVSDKString_initWithBytes_length(bytes, sizeof bytes);
+  CHECK(CVSDKString_lengthOfBytes(text) == sizeof bytes);
+  CHECK(memcmp(CVSDKString_UTF8String(text), bytes, sizeof bytes) == 0);
+  CHECK(CVSDKString_length(text) == 3);
+  /* The plain text form ends at the NUL, as the header says. */
+  CHECK_TEXT(CVSDKBase_description(text), "a");
+
+  /* The whole text decides equality, and a collection hands it back whole. */
+  CVSDKObject *prefix = CVSDKString_initWithUTF8String("a");
+  CHECK(!CVSDKBase_isEqual(text, prefix));
+  CVSDKObject *dictionary = CVSDKMutableDictionary_init();
+  CVSDKMutableDictionary_setObject_forKey(dictionary, text, prefix);
+  CVSDKMutableDictionary_setObject_forKey(dictionary, prefix, text);
+  CHECK(CVSDKMutableDictionary_count(dictionary) == 2);
+  CVSDKObject *back = CVSDKMutableDictionary_objectForKey(dictionary, prefix);
+  CHECK(CVSDKString_lengthOfBytes(back) == sizeof bytes);
+  CHECK(back != NULL && memcmp(CVSDKString_UTF8String(back), bytes, sizeof bytes) == 0);
+
+  CVSDKObject *empty = CVSDKString_initWithBytes_length(NULL, 0);
+  CHECK(CVSDKString_lengthOfBytes(empty) == 0);
+  CHECK_TEXT(CVSDKString_UTF8String(empty), "");
+  CHECK(atomic_load(&failureCalls) == 0);
+  /* Bytes are required when there are some. */
+  CHECK(CVSDKString_initWithBytes_length(NULL, 1) == NULL);
+  CHECK(atomic_load(&failureCalls) == 1);
+  atomic_store(&failureCalls, 0);
+
+  CVSDKBase_release(empty);
+  CVSDKBase_release(dictionary);
+  CVSDKBase_release(prefix);
+  CVSDKBase_release(text);
+}
+
 /* ---- a watchdog: a deadlock fails the program instead of hanging it ------------------------ */
 
 static int watchdog(void *argument) {
@@ -203,5 +241,6 @@ int main(void) {
   RUN(selfContainingCollectionsPrintHashAndCompare);
   RUN(setHoldingItselfFindsItself);
   RUN(millionDeepCauseChainIsReleased);
+  RUN(textWithNulReadsWhole);
   return c_check_result();
 }

@@ -451,6 +451,39 @@ static void preferencesTokenIsMasked(void) {
   CVSDKBase_release(producer);
 }
 
+static CVSDKObject *setNote(void *context, CVSDKObject *const *arguments, size_t count) {
+  (void)count;
+  CVSDKMutableDictionary_setObject_forTextKey(arguments[0], (CVSDKObject *)context, "note");
+  return CVSDKBase_retain(arguments[0]);
+}
+
+/* A text that holds a NUL character is stored and read back whole. */
+static void preferencesKeepTextWithNul(void) {
+  static const char bytes[] = {'x', '\0', 'y'};
+  char path[400];
+  snprintf(path, sizeof path, "%s/Documents/corvanta.preferences_pb", home);
+  CVSDKObject *producer = CVSDKFunction_initWithBody_context_destroy(preferencesPath, path, NULL);
+  CVSDKObject *store = CVSDKDataStoreSetupFunctions_getDataStoreProducePath(producer);
+  CVSDKObject *note = CVSDKString_initWithBytes_length(bytes, sizeof bytes);
+  CVSDKObject *transform = CVSDKFunction_initWithBody_context_destroy(setNote, note, NULL);
+  Outcome o;
+  outcomeInit(&o);
+  CVSDKPreferencesStore_updateDataTransform_completionHandler(store, transform, recordResult, &o);
+  awaitOutcome(&o);
+  CHECK(o.error == NULL);
+  CVSDKObject *current = firstItemOf(CVSDKPreferencesStore_data(store));
+  CVSDKObject *read = current ? CVSDKMutableDictionary_objectForTextKey(current, "note") : NULL;
+  CHECK(CVSDKString_lengthOfBytes(read) == sizeof bytes);
+  CHECK(read != NULL && memcmp(CVSDKString_UTF8String(read), bytes, sizeof bytes) == 0);
+
+  CVSDKBase_release(current);
+  outcomeFree(&o);
+  CVSDKBase_release(transform);
+  CVSDKBase_release(note);
+  CVSDKBase_release(store);
+  CVSDKBase_release(producer);
+}
+
 /* A settings API of the host's own: the library calls its functions and relays the answers. */
 typedef struct {
   CVSDKObject *saved; /* retained */
@@ -522,6 +555,7 @@ int main(void) {
   RUN(hostDatabase);
   RUN(preferencesStore);
   RUN(preferencesTokenIsMasked);
+  RUN(preferencesKeepTextWithNul);
   RUN(hostDataStoreApi);
 
   char command[400];
