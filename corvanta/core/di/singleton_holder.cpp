@@ -9,15 +9,16 @@
 namespace corvanta {
 
 std::shared_ptr<void> SingletonHolder::get(Scope& scope) {
+  if (built_.load(std::memory_order_acquire)) return slot_;
   std::lock_guard lock(mutex_);
-  if (!slot_) slot_ = create(scope);
+  if (!slot_) {
+    slot_ = create(scope);
+    built_.store(true, std::memory_order_release);
+  }
   return slot_;
 }
 
-bool SingletonHolder::isCreated() {
-  std::lock_guard lock(mutex_);
-  return slot_ != nullptr;
-}
+bool SingletonHolder::isCreated() { return built_.load(std::memory_order_acquire); }
 
 std::shared_ptr<void> SingletonHolder::create(Scope& scope) {
   const auto failedText = [this] { return "Could not create instance for " + definition_.toString(); };

@@ -1,7 +1,9 @@
 #pragma once
 // One definition's object: a slot, empty until the first look-up builds it, and a re-entrant
-// lock of its own taken by every look-up. Building runs inside the lock, so threads asking at
-// once receive the one object, and a failed creation leaves the slot empty for the next try.
+// lock of its own taken by every look-up until then. Building runs inside the lock, so threads
+// asking at once receive the one object, and a failed creation leaves the slot empty for the
+// next try. Once built, the object is published and later look-ups read it without the lock.
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -29,7 +31,9 @@ class SingletonHolder {
 
   const Definition definition_;
   std::recursive_mutex mutex_;
+  // Written once, under the lock, before `built_` is set; never changed after.
   std::shared_ptr<void> slot_;
+  std::atomic<bool> built_{false};
   // Set while this thread runs the creation function: asking for the object again from inside
   // it is a cycle, which would otherwise recurse until the stack runs out.
   bool creating_ = false;
