@@ -101,11 +101,14 @@ class GoalReporter : public benchmark::ConsoleReporter {
   }
 
   // A figure of its own against a limit (`scale` turns the recorded unit into the printed one).
-  static void valueGoal(const std::string& what, const Spread& figure, double limit, const char* unit,
+  // An empty `unit` prints a plain ratio.
+  static void valueGoal(const std::string& what, const Spread& figure, double limit, const std::string& unit,
                         double scale = 1.0) {
-    std::printf("%s = %.1f %s (goal <= %.1f %s)\n", what.c_str(), figure.median * scale, unit, limit, unit);
-    std::printf("  median of %zu interleaved repetitions; quartiles %.1f-%.1f %s\n", figure.count,
-                figure.low * scale, figure.high * scale, unit);
+    const std::string suffix = unit.empty() ? "" : " " + unit;
+    std::printf("%s = %.2f%s (goal <= %.2f%s)\n", what.c_str(), figure.median * scale, suffix.c_str(), limit,
+                suffix.c_str());
+    std::printf("  median of %zu interleaved repetitions; quartiles %.2f-%.2f%s\n", figure.count,
+                figure.low * scale, figure.high * scale, suffix.c_str());
   }
 
   static std::string describeTime(const Spread& s) {
