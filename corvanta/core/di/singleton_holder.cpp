@@ -48,7 +48,11 @@ void SingletonHolder::publish() noexcept {
   }
 }
 
-bool SingletonHolder::isCreated() { return built_.load(std::memory_order_acquire); }
+bool SingletonHolder::isCreated() {
+  if (built_.load(std::memory_order_acquire)) return true;
+  std::lock_guard lock(mutex_);
+  return slot_ != nullptr;
+}
 
 std::shared_ptr<void> SingletonHolder::create(Scope& scope) {
   const auto failedText = [this] { return "Could not create instance for " + definition_.toString(); };
