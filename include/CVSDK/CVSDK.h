@@ -62,5 +62,6 @@
 #include "CVSDKStorage.h"
 #include "CVSDKDi.h"
 #include "CVSDKValidation.h"
+#include "CVSDKAuth.h"
 
 #endif /* CVSDK_H */
