@@ -1,8 +1,10 @@
 // AuthApi::token (a forced refresh through the REST client, the transport and the coroutine
-// runtime) beside one bare libcurl POST of the same refresh request to the same emulator, in one
-// run. Each iteration makes one of each, their order alternating; each repetition reports the
-// ratio of the two medians. Goal: ratio <= 1.05. The Authentication emulator is started on free
-// ports for the run and stopped after.
+// runtime) beside one bare libcurl POST of the same refresh request to the same emulator, its
+// ID token read from the answer as the client does (same request, same result), in one run.
+// A third contender, the same request through HttpTransport::send alone, tells how much of the
+// difference is the transport's. Each iteration makes one of each, in rotating order; each
+// repetition reports the ratios of the medians. Goal: AuthApi::token / bare <= 1.05. The
+// Authentication emulator is started on free ports for the run and stopped after.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -103,33 +105,47 @@ void BM_ForcedTokenBesideBarePost(benchmark::State& state) {
                                   {"refresh_token", session["refreshToken"].get<std::string>()}};
   BarePost bare(settings.secureTokenUrl + "/token?key=" + peer->apiKey(), refresh.dump());
 
+  TransportRequest viaTransport;
+  viaTransport.method = "POST";
+  viaTransport.url = settings.secureTokenUrl + "/token?key=" + peer->apiKey();
+  viaTransport.headers = {{"Content-Type", "application/json"}};
+  viaTransport.body = refresh.dump();
+  auto transport = HttpTransport::shared();
+
   std::vector<double> ours;
   std::vector<double> theirs;
-  bool oursFirst = true;
+  std::vector<double> transportOnly;
+  auto timed = [](std::vector<double>& into, auto&& work) {
+    const auto t0 = Clock::now();
+    work();
+    into.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  };
+  int turn = 0;
   for (auto _ : state) {
-    auto timeOurs = [&] {
-      const auto t0 = Clock::now();
-      benchmark::DoNotOptimize(runBlocking(api->token()));
-      ours.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    };
-    auto timeBare = [&] {
-      const auto t0 = Clock::now();
-      if (bare.post().empty()) state.SkipWithError("the bare refresh failed");
-      theirs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    };
-    if (oursFirst) {
-      timeOurs();
-      timeBare();
-    } else {
-      timeBare();
-      timeOurs();
+    for (int k = 0; k < 3; ++k) {
+      switch ((turn + k) % 3) {
+        case 0:
+          timed(ours, [&] { benchmark::DoNotOptimize(runBlocking(api->token())); });
+          break;
+        case 1:
+          timed(theirs, [&] {
+            const auto answer = nlohmann::json::parse(bare.post(), nullptr, false);
+            if (!answer.is_object() || !answer.contains("id_token")) state.SkipWithError("the bare refresh failed");
+            benchmark::DoNotOptimize(answer.value("id_token", std::string()));
+          });
+          break;
+        default:
+          timed(transportOnly, [&] { benchmark::DoNotOptimize(runBlocking(transport->send(viaTransport))); });
+      }
     }
-    oursFirst = !oursFirst;
+    turn = (turn + 1) % 3;
   }
   if (ours.empty()) return;
   state.counters["token_median_us"] = median(ours);
   state.counters["bare_median_us"] = median(theirs);
+  state.counters["transport_median_us"] = median(transportOnly);
   state.counters["ratio"] = median(ours) / median(theirs);
+  state.counters["transport_ratio"] = median(transportOnly) / median(theirs);
 }
 BENCHMARK(BM_ForcedTokenBesideBarePost)->Iterations(400)->Repetitions(7)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -140,6 +156,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
       if (auto it = run.counters.find("ratio"); it != run.counters.end()) ratios_.push_back(it->second.value);
+      if (auto it = run.counters.find("transport_ratio"); it != run.counters.end()) {
+        transportRatios_.push_back(it->second.value);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -151,10 +170,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("AuthApi::token (forced) / bare libcurl POST = %.3f (goal <= 1.05): %s; spread over %zu repetitions "
                 "%.3f..%.3f\n",
                 r, r <= 1.05 ? "met" : "NOT met", ratios_.size(), *low, *high);
+    if (!transportRatios_.empty()) {
+      std::printf("  of which the transport alone: HttpTransport::send / bare libcurl POST = %.3f\n",
+                  median(transportRatios_));
+    }
   }
 
  private:
   std::vector<double> ratios_;
+  std::vector<double> transportRatios_;
 };
 
 }  // namespace

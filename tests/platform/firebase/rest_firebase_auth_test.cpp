@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ struct AnswerCase {
   int code;
   std::string description;
 };
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class RestFirebaseAuthAnswerTest : public RestFirebaseAuthTest, public ::testing::WithParamInterface<AnswerCase> {};
 
