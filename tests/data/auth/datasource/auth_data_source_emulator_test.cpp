@@ -45,6 +45,20 @@ TEST_F(AuthDataSourceEmulatorTest, SignUpStoresItsTokenAndKeepsTheOtherSettings)
   EXPECT_EQ(stored(), after);
 }
 
+TEST_F(AuthDataSourceEmulatorTest, SocialSignInsFailAsNotImplementedAndStoreNothing) {
+  runBlocking(dataStore->save(AppInfo(false, "old", LocalType::REGULAR)));
+  for (auto* call : {+[](AuthDataSource& s) { return s.facebookLogin(std::nullopt); },
+                     +[](AuthDataSource& s) { return s.googleLogin("google-id"); }}) {
+    try {
+      runBlocking(call(*source));
+      ADD_FAILURE() << "no error";
+    } catch (const NotImplementedError& e) {
+      EXPECT_EQ(e.message(), "An operation is not implemented: Not yet implemented");
+    }
+  }
+  EXPECT_EQ(stored(), AppInfo(false, "old", LocalType::REGULAR));
+}
+
 TEST_F(AuthDataSourceEmulatorTest, TokenStreamFailsWithoutAnItemWhenNobodyIsSignedIn) {
   runBlocking(dataStore->save(AppInfo(false, "stored", LocalType::REGULAR)));
   testing::FlowProbe<std::string> probe(source->token());
