@@ -1,5 +1,7 @@
 #include "test_backend_server.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <thread>
 
@@ -111,7 +113,15 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
 }
 
 bool TestBackendServer::run() {
+  // The server's own listen queue is tiny; hundreds of clients connecting at once would see their
+  // connection attempts dropped and retried seconds later. Listening again widens the queue.
+  int listening = -1;
+  server_.set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   if (!server_.bind_to_port(settings_.host, settings_.port)) return false;
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
   return server_.listen_after_bind();
 }
 
