@@ -62,5 +62,6 @@
 #include "CVSDKStorage.h"
 #include "CVSDKDi.h"
 #include "CVSDKValidation.h"
+#include "CVSDKPlatform.h"
 
 #endif /* CVSDK_H */
