@@ -68,5 +68,7 @@
 #include "CVSDKStorage.h"
 #include "CVSDKDi.h"
 #include "CVSDKValidation.h"
+#include "CVSDKPlatform.h"
+#include "CVSDKAuth.h"
 
 #endif /* CVSDK_H */
