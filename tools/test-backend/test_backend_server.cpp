@@ -49,6 +49,7 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
   const std::size_t threads = settings_.threads;
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_payload_max_length(kMaxRequestBody);
+  server_.set_tcp_nodelay(true);  // head and body go out in separate writes
   server_.set_keep_alive_max_count(100000);
   server_.set_keep_alive_timeout(30);
 

@@ -119,10 +119,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 class CurlHttpTransport::Engine {
  public:
+  static constexpr long kKeptConnections = 256;
+
   explicit Engine(Limits limits) : limits_(limits) {
     initCurlOnce();
     multi_ = curl_multi_init();
     if (!multi_) throw TransportException(TransportException::Kind::Failure, "The HTTP transport could not start");
+    // Kept-alive connections stay open for the next requests even after a burst has ended.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kKeptConnections);
     thread_ = std::thread([this] { run(); });
   }
 
