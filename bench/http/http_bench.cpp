@@ -1,6 +1,6 @@
 // The HTTP client against bare libcurl, both talking to the local test backend:
 //   one GET of "user" through the client / the same GET with the same headers on a reused
-//   easy handle;
+//   easy handle (and, for the record, the transport alone against the same);
 //   64 concurrent GETs through the client / 64 bare transfers on one multi handle.
 // Repetitions run interleaved; each ratio is taken from the medians of the repetitions. The
 // client's request log (always on) goes to /dev/null while the benchmarks run.
@@ -115,6 +115,18 @@ void BM_ClientGet(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientGet)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+void BM_TransportGet(benchmark::State& state) {
+  TransportRequest request;
+  request.url = backend().baseUrl() + "/user";
+  request.headers = {{"Authorization", kToken}, {"Accept", "application/json"}};
+  auto transport = HttpTransport::shared();
+  for (auto _ : state) {
+    TransportResponse answer = runBlocking(transport->send(request));
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_TransportGet)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void BM_BareCurlGet(benchmark::State& state) {
   BareHandle handle;
   for (auto _ : state) {
@@ -200,6 +212,8 @@ class MedianRatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     ratio("one GET through the client / bare libcurl on a reused connection", "BM_ClientGet", "BM_BareCurlGet");
+    ratio("one GET through the transport alone / bare libcurl (no goal: the share of the hand-offs to and from the transport thread)",
+          "BM_TransportGet", "BM_BareCurlGet", false);
     ratio("64 concurrent GETs through the client / 64 bare transfers on one multi handle", "BM_Client64Concurrent",
           "BM_BareMulti64Concurrent");
   }
@@ -215,7 +229,7 @@ class MedianRatioReporter : public benchmark::ConsoleReporter {
     const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     return {median, median > 0 ? (values.back() - values.front()) / median : 0};
   }
-  void ratio(const char* label, const std::string& ours, const std::string& bare) {
+  void ratio(const char* label, const std::string& ours, const std::string& bare, bool goal = true) {
     auto a = times_.find(ours);
     auto b = times_.find(bare);
     if (a == times_.end() || b == times_.end() || a->second.empty() || b->second.empty()) return;
@@ -224,9 +238,9 @@ class MedianRatioReporter : public benchmark::ConsoleReporter {
     const double r = client.median / base.median;
     char line[512];
     std::snprintf(line, sizeof line,
-                  "%s = %.3f (goal <= 1.10)  [medians of %zu interleaved repetitions: %.1f us / %.1f us; "
+                  "%s = %.3f%s  [medians of %zu interleaved repetitions: %.1f us / %.1f us; "
                   "spread (max-min)/median %.0f%% / %.0f%%]\n",
-                  label, r, a->second.size(), client.median, base.median, client.spread * 100, base.spread * 100);
+                  label, r, goal ? " (goal <= 1.10)" : "", a->second.size(), client.median, base.median, client.spread * 100, base.spread * 100);
     GetOutputStream() << line << std::flush;
   }
 
