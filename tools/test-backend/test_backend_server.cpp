@@ -49,6 +49,7 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
   const std::size_t threads = settings_.threads;
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_payload_max_length(kMaxRequestBody);
+  server_.set_tcp_nodelay(true);  // head and body go out in separate writes
   server_.set_keep_alive_max_count(100000);
   server_.set_keep_alive_timeout(30);
 
@@ -95,8 +96,19 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
     modes_.push_back({mode, count});
     res.set_content("{}", "application/json");
   });
+  // Holds each caller until `waiters` callers have arrived since the last reset (at most 30 s),
+  // then answers "all" (or "timeout"): tests use it to hold many requests at once.
+  server_.Get("/control/gate", [this](const httplib::Request& req, httplib::Response& res) {
+    const int waiters = intParam(req, "waiters", 1);
+    std::unique_lock lock(mutex_);
+    ++gateArrivals_;
+    gateOpened_.notify_all();
+    const bool all = gateOpened_.wait_for(lock, std::chrono::seconds(30), [&] { return gateArrivals_ >= waiters; });
+    res.set_content(all ? "all" : "timeout", "text/plain");
+  });
   server_.Post("/control/reset", [this](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(mutex_);
+    gateArrivals_ = 0;
     modes_.clear();
     users_.clear();
     requests_.clear();

@@ -3,14 +3,12 @@
 #include <dirent.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 #include "core/coroutines/runtime_test_support.h"
 #include "corvanta/core/coroutines/coroutines.h"
 #include "corvanta/data/core/network/http_client.h"
 #include "corvanta/models/remote/user/user_response.h"
-#include "data/core/network/local_http_server.h"
 #include "data/core/network/test_auth_api.h"
 #include "support/test_backend.h"
 
@@ -82,37 +80,23 @@ TEST(HttpClientConcurrencyTest, AThousandRequestsInFlightAddNoThread) {
   EXPECT_EQ(outcomes.ok.load(), kRequests) << outcomes.firstError;
 }
 
-// A token source that, like the Firebase client, asks its server through the same transport.
-Task<std::string> fetchToken(std::string url) {
+// A token source that, like the Firebase client, asks its server through the same transport:
+// the backend's gate holds each answer until `waiters` token requests wait together.
+Task<std::string> fetchToken(std::string gateUrl) {
   TransportRequest request;
-  request.url = std::move(url);
+  request.url = std::move(gateUrl);
   auto response = co_await HttpTransport::shared()->send(std::move(request));
-  co_return response.body;
+  co_return response.body == "all" ? std::string(kToken) : "gate-" + response.body;
 }
 
 TEST(HttpClientConcurrencyTest, TokensAnsweredLaterReachRequestsWhileEveryIoWorkerWaitsForOne) {
   const int workers = static_cast<int>(Dispatchers::ioThreadCount());
   const int requests = 2 * workers;
-  auto backend = TestBackend::withToken(kToken, requests + 16);
-
-  // The token server holds every answer until as many token requests wait as there are I/O
-  // workers: then each worker is blocked in its token wait at the same time.
-  std::mutex mutex;
-  std::condition_variable arrived;
-  int waiting = 0;
-  bool gatheredAll = false;
-  testing::LocalHttpServer tokens;
-  tokens.server().new_task_queue = [requests] { return new httplib::ThreadPool(static_cast<std::size_t>(requests)); };
-  tokens.server().Get("/token", [&](const httplib::Request&, httplib::Response& res) {
-    std::unique_lock lock(mutex);
-    ++waiting;
-    arrived.notify_all();
-    if (arrived.wait_for(lock, 30s, [&] { return waiting >= workers; })) gatheredAll = true;
-    res.set_content(kToken, "text/plain");
-  });
-  tokens.start();
-  const std::string tokenUrl = tokens.url("/token");
-  auto auth = std::make_shared<TestAuthApi>([tokenUrl] { return fetchToken(tokenUrl); });
+  auto backend = TestBackend::withToken(kToken, 2 * requests + 16);
+  // No token answers before every I/O worker is blocked in its token wait; a request whose
+  // token the gate did not release is refused by the backend and counts as failed.
+  const std::string gateUrl = backend.baseUrl() + "/control/gate?waiters=" + std::to_string(workers);
+  auto auth = std::make_shared<TestAuthApi>([gateUrl] { return fetchToken(gateUrl); });
   auto client = std::make_shared<HttpClient>(backend.baseUrl(), auth);
 
   ::testing::internal::CaptureStdout();
@@ -120,14 +104,12 @@ TEST(HttpClientConcurrencyTest, TokensAnsweredLaterReachRequestsWhileEveryIoWork
   runBlocking(registering.post<UserResponse>(UserRoute{}));
   Outcomes outcomes;
   for (int i = 0; i < requests; ++i) launch(Dispatchers::io(), fetchUser(client, &outcomes));
-  const bool allDone = eventually([&] { return outcomes.done() == requests; }, 60s);
+  const bool allDone = eventually([&] { return outcomes.done() == requests; }, 90s);
   ::testing::internal::GetCapturedStdout();
 
   EXPECT_TRUE(allDone);
   EXPECT_EQ(outcomes.ok.load(), requests) << outcomes.firstError;
   EXPECT_EQ(auth->tokenCalls(), requests);
-  std::lock_guard lock(mutex);
-  EXPECT_TRUE(gatheredAll);
 }
 
 }  // namespace
