@@ -64,5 +64,6 @@
 #include "CVSDKAuthRepository.h"
 #include "CVSDKDi.h"
 #include "CVSDKValidation.h"
+#include "CVSDKAuth.h"
 
 #endif /* CVSDK_H */
