@@ -7,6 +7,7 @@
 #include <string>
 
 #include "corvanta/data/core/database/sql_errors.h"
+#include "corvanta/data/auth/remote/firebase_exceptions.h"
 #include "corvanta/data/core/json/json_exceptions.h"
 #include "corvanta/models/error/no_session_exception.h"
 #include "corvanta/models/error/server_response_exception.h"
@@ -172,6 +173,30 @@ TEST_F(ProfileEndToEndTest, SignInRefusedByTheBackendKeepsTheUserSignedInAndTheT
   EXPECT_FALSE(token->empty());
   ASSERT_NE(device.firebase->currentUser(), nullptr);
   EXPECT_TRUE(device.cache.rows().empty());
+}
+
+TEST_F(ProfileEndToEndTest, SignInsThatEndAtFirebaseOrNeedNoProfileSendNothingToTheBackend) {
+  const std::string email = newEmail();
+  signUp(email);
+  testing::ProfileStack device{*emulator_, *backend_};
+  const auto countGets = [] {
+    const std::string requests = backend_->requests();
+    std::size_t count = 0;
+    for (auto at = requests.find("\"GET\""); at != std::string::npos; at = requests.find("\"GET\"", at + 1)) ++count;
+    return count;
+  };
+  const std::size_t before = countGets();
+
+  // A wrong password: Firebase Authentication's own error, unchanged; nothing saved.
+  const std::exception_ptr error = failureOf(device.repository->loginWithCredentials(email, "wrong-password"));
+  EXPECT_TRUE(isErrorOf<FirebaseAuthException>(error)) << errorText(error);
+  EXPECT_EQ(device.savedToken(), std::nullopt);
+
+  // An anonymous sign-in saves its token and reads no profile.
+  runBlocking(device.repository->loginAnonymous());
+  EXPECT_TRUE(device.savedToken().has_value());
+  EXPECT_TRUE(device.cache.rows().empty());
+  EXPECT_EQ(countGets(), before);
 }
 
 // Stops its own emulator, so it runs apart from the suite's peers.
