@@ -7,6 +7,7 @@
 #include <string>
 
 #include "corvanta/data/core/database/sql_errors.h"
+#include "corvanta/data/user/user_repository_impl.h"
 #include "corvanta/data/auth/remote/firebase_exceptions.h"
 #include "corvanta/data/core/json/json_exceptions.h"
 #include "corvanta/models/error/no_session_exception.h"
@@ -89,6 +90,28 @@ TEST_F(ProfileEndToEndTest, CacheTakesTheAnsweredProfileAndIsRewrittenOnlyWhenIt
   EXPECT_EQ(stack.cache.changes() - before, 1);
   const std::string shell = "sqlite3 '" + stack.cache.path() + "' 'SELECT email, notificationsEnabled FROM Profile'";
   EXPECT_EQ(testing::shellOutput(shell), email + "|" + (answered.notificationsEnabled() ? "1" : "0") + "\n");
+}
+
+TEST_F(ProfileEndToEndTest, ProfileUpdateIsPutToTheBackendThenWrittenToTheCacheWithTheVerifiedFlag) {
+  const std::string email = newEmail();
+  signUp(email);
+  UserRepositoryImpl profiles(stack.userDataSource, stack.authDataSource);
+  const User changed(email, true, std::nullopt, "Ada Lovelace", "pictures/ada.png", std::string("push-7"),
+                     RemoteType::PREMIUM);
+
+  const UserUi shown = runBlocking(profiles.updateUser(changed));
+
+  EXPECT_EQ(shown.name(), "Ada Lovelace");
+  EXPECT_EQ(shown.type(), Type::Premium);
+  EXPECT_FALSE(shown.isEmailVerified());  // the verification e-mail was never opened
+  EXPECT_THAT(backend_->requests(), HasSubstr("\"PUT\""));
+  EXPECT_THAT(stack.cache.rows(), ElementsAre(Profile(email, std::string("Ada Lovelace"), true,
+                                                      std::string("pictures/ada.png"), std::string("push-7"),
+                                                      LocalType::PREMIUM)));
+  // The backend keeps it: a later read answers the same profile and writes nothing.
+  const int before = stack.cache.changes();
+  EXPECT_EQ(runBlocking(profiles.getUser()), shown);
+  EXPECT_EQ(stack.cache.changes(), before);
 }
 
 TEST_F(ProfileEndToEndTest, StatusOutsideTwoHundredsGivesNoSessionWithTheServerErrorAndLeavesTheCache) {
