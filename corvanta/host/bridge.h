@@ -1,23 +1,26 @@
 #pragma once
 // The C++ side of the exported C interface: include this in a family's export file.
 //
-// A family exports its types in its own files:
-//   include/CVSDK/CVSDK<Family>.h   the C declarations (pure C11; add one #include line to CVSDK.h)
-//   corvanta/host/<family>_export.h the HostValue / HostEnum / HostShared traits and class
-//                                   declarations, for families that convert this family's types
-//   corvanta/host/<family>.cpp      the classes and the exported functions
-//   tests/c_api/<family>_test.c     tests in C against CVSDK.h
+// The boundary's machinery (object model, boxes, conversions, blocks, flows, errors, the
+// failure handler) lives in corvanta/host/; a family exports its types in its own files:
+//   include/CVSDK/CVSDK<Family>.h              the C declarations (pure C11; add one #include
+//                                              line to CVSDK.h)
+//   corvanta/host/exports/<family>_export.h    the HostValue / HostEnum / HostShared traits and
+//                                              class declarations, for families that convert
+//                                              this family's types
+//   corvanta/host/exports/<family>.cpp         the classes and the exported functions
+//   tests/c_api/<family>_test.c                tests in C against CVSDK.h
 // Every exported function wraps its body: `guard` (failure handler, neutral answer),
 // `startOperation` (completion handler) or an error pointer (`withErrorPointer`). Nothing else
 // may throw out of an extern "C" function.
 //
 // ---- A record (an immutable value): AppInfo -> CVSDKAppInfo -----------------------------
-//   // app_info_export.h
+//   // corvanta/host/exports/app_info_export.h
 //   CORVANTA_HOST_DECLARE_CLASS(CVSDKAppInfo)
 //   template <> struct corvanta::host::HostValue<AppInfo> {
 //     static const CVSDKClass& cls() { return cls::CVSDKAppInfo(); }
 //   };
-//   // app_info.cpp
+//   // corvanta/host/exports/app_info.cpp
 //   CORVANTA_HOST_CLASS(CVSDKAppInfo, CVSDKBase)
 //   extern "C" CVSDK_EXPORT CVSDKObject* CVSDKAppInfo_initWithIsFirstTime_token_localType(
 //       bool isFirstTime, const char* token, CVSDKObject* localType) {
@@ -67,23 +70,19 @@
 // ---- A host-implemented protocol: a function table standing in for a C++ interface ----------
 //   // C header: the table (context, destroy, one function per selector; a suspendable one takes
 //   // a `CVSDKObject *completionHandler` block last) and CVSDKUserDao_initWithFunctions.
-//   class HostUserDao final : public UserDao {
+//   // The plumbing (keeping the table, checking it, the handle) is host_implementation.h's.
+//   class HostUserDao final : public UserDao, host::HostImplementation<CVSDKUserDaoFunctions> {
 //    public:
-//     explicit HostUserDao(const CVSDKUserDaoFunctions& f)
-//         : table_(std::make_shared<host::HostTable<CVSDKUserDaoFunctions>>(f)) {}
+//     using HostImplementation::HostImplementation;
 //     Task<Profile> getUser() override {
 //       return host::awaitHost<Profile>([table = table_](CVSDKObject* completion) {
 //         (*table)->getUserWithCompletionHandler((*table)->context, completion);
 //       });
 //     }
-//    private:
-//     std::shared_ptr<host::HostTable<CVSDKUserDaoFunctions>> table_;
 //   };
 //   extern "C" CVSDK_EXPORT CVSDKObject* CVSDKUserDao_initWithFunctions(const CVSDKUserDaoFunctions* f) {
-//     return host::guard(__func__, (CVSDKObject*)nullptr, [&] {
-//       std::shared_ptr<UserDao> dao = std::make_shared<HostUserDao>(*host::required(f, "functions"));
-//       return host::sharedToHost(dao, host::cls::CVSDKUserDao()).detach();
-//     });
+//     return host::initWithHostTable<UserDao, HostUserDao>(
+//         __func__, f, CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDaoFunctions, getUserWithCompletionHandler));
 //   }
 //   fromHost<std::shared_ptr<UserDao>>(handle) then answers the library's own UserDao objects
 //   (exported with a HostShared<UserDao> trait) and the host's alike.
@@ -115,6 +114,7 @@
 #include "corvanta/host/error_object.h"
 #include "corvanta/host/failure.h"
 #include "corvanta/host/flow_object.h"
+#include "corvanta/host/host_implementation.h"
 #include "corvanta/host/object.h"
 #include "corvanta/host/result_state_object.h"
 #include "corvanta/host/throwable_object.h"

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +104,27 @@ class SqliteConnection {
 
 namespace {
 
+// The file holds the user's profile, so it is owner-only; SQLite gives its WAL and shared-memory
+// files the database file's mode. Closing any descriptor of the file would drop every POSIX lock
+// this process holds on it, SQLite's included, and let another process delete a live WAL: so an
+// existing file is never opened here, only tightened by path, and a missing one is made with
+// O_EXCL, which succeeds only when no connection can be using the file.
+void makeOwnerOnlyFile(const std::string& path) {
+  if (int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  // A file wider than owner-only (from an older build, or made by another program) is narrowed,
+  // together with any journal left beside it.
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string file = path + suffix;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+      ::chmod(file.c_str(), st.st_mode & 0700);
+    }
+  }
+}
+
 class Statement final : public SqlPreparedStatement {
  public:
   Statement(SqliteConnection& c, sqlite3_stmt* s) noexcept : connection_(c), stmt_(s) {}
@@ -170,10 +192,6 @@ class Cursor final : public SqlCursor {
 thread_local const SqliteDriver* tlSetupDriver = nullptr;
 thread_local SqliteConnection* tlSetupConnection = nullptr;
 
-// Each thread's innermost open transaction per driver. Only the owning thread reads or writes
-// its list, so no lock is needed; entries live only while a transaction is open.
-thread_local std::vector<std::pair<const SqliteDriver*, Transaction*>> tlTransactions;
-
 // The connection locks this thread holds: a statement run from inside another's row mapper on
 // the same connection would wait for itself forever, so it fails instead.
 thread_local std::vector<const void*> tlHeldSlots;
@@ -202,14 +220,14 @@ class SqliteDriver::SqliteTransaction final : public Transaction {
 
   void endTransaction(bool successful) override {
     if (enclosingTransaction() != nullptr) {
-      driver_.setCurrent(enclosingTransaction());
+      driver_.setThreadTransaction(enclosingTransaction());
       return;
     }
     // The outermost level owns the writer's lock from newTransaction() until here.
     struct Release {
       SqliteDriver& d;
       ~Release() {
-        d.setCurrent(nullptr);
+        d.setThreadTransaction(nullptr);
         d.writer_.mutex.unlock();
       }
     } release{driver_};
@@ -245,22 +263,7 @@ SqliteDriver::SqliteDriver(const SqlSchema& schema, std::string name, std::optio
 
 SqliteDriver::~SqliteDriver() = default;
 
-void SqliteDriver::setCurrent(Transaction* transaction) {
-  for (auto it = tlTransactions.begin(); it != tlTransactions.end(); ++it) {
-    if (it->first != this) continue;
-    if (transaction) it->second = transaction;
-    else tlTransactions.erase(it);
-    return;
-  }
-  if (transaction) tlTransactions.emplace_back(this, transaction);
-}
-
-Transaction* SqliteDriver::currentTransaction() {
-  for (const auto& [driver, transaction] : tlTransactions) {
-    if (driver == this) return transaction;
-  }
-  return nullptr;
-}
+Transaction* SqliteDriver::currentTransaction() { return threadTransaction(); }
 
 SqliteConnection& SqliteDriver::open(Slot& slot, bool readOnly) {
   if (slot.connection) return *slot.connection;
@@ -268,13 +271,19 @@ SqliteConnection& SqliteDriver::open(Slot& slot, bool readOnly) {
     throw IllegalStateException(std::optional<std::string>(
         "No Application Support directory: neither XDG_DATA_HOME nor HOME names an absolute path"));
   }
-  // The file holds the user's profile: made owner-only before SQLite creates it (SQLite gives
-  // its WAL and shared-memory files the database file's mode).
-  if (int fd = ::open(path_->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
-
+  // Before this driver's first connection the file is made ready, serialised with every other
+  // driver of this process so that none of their connections takes locks on a file just created
+  // here before its descriptor is closed.
+  static std::mutex fileSetUp;
+  std::unique_lock setUpLock(fileSetUp, std::defer_lock);
+  if (!firstConnectionDone_.load()) {
+    setUpLock.lock();
+    makeOwnerOnlyFile(*path_);
+  }
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path_->c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (setUpLock.owns_lock()) setUpLock.unlock();
   if (rc != SQLITE_OK) {
     const int code = db ? sqlite3_extended_errcode(db) : rc;
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -372,7 +381,7 @@ void SqliteDriver::executeQuery(std::optional<std::int32_t> identifier, const st
 std::unique_ptr<Transaction> SqliteDriver::newTransaction() {
   if (Transaction* enclosing = currentTransaction()) {
     auto nested = std::make_unique<SqliteTransaction>(*this, enclosing);
-    setCurrent(nested.get());
+    setThreadTransaction(nested.get());
     return nested;
   }
   writer_.mutex.lock();  // held until the outermost level ends
@@ -383,7 +392,7 @@ std::unique_ptr<Transaction> SqliteDriver::newTransaction() {
     throw;
   }
   auto outer = std::make_unique<SqliteTransaction>(*this, nullptr);
-  setCurrent(outer.get());
+  setThreadTransaction(outer.get());
   return outer;
 }
 
