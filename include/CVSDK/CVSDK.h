@@ -71,5 +71,6 @@
 #include "CVSDKDi.h"
 #include "CVSDKValidation.h"
 #include "CVSDKAuth.h"
+#include "CVSDKPlatform.h"
 
 #endif /* CVSDK_H */
