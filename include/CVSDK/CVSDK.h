@@ -70,7 +70,7 @@
 #include "CVSDKAuthRepository.h"
 #include "CVSDKDi.h"
 #include "CVSDKValidation.h"
-#include "CVSDKAuth.h"
 #include "CVSDKPlatform.h"
+#include "CVSDKAuth.h"
 
 #endif /* CVSDK_H */
