@@ -66,6 +66,8 @@
 #include "CVSDKFlow.h"
 #include "CVSDKModels.h"
 #include "CVSDKStorage.h"
+#include "CVSDKUser.h"
+#include "CVSDKAuthRepository.h"
 #include "CVSDKDi.h"
 #include "CVSDKValidation.h"
 #include "CVSDKPlatform.h"
