@@ -1,23 +1,26 @@
 #pragma once
 // The C++ side of the exported C interface: include this in a family's export file.
 //
-// A family exports its types in its own files:
-//   include/CVSDK/CVSDK<Family>.h   the C declarations (pure C11; add one #include line to CVSDK.h)
-//   corvanta/host/<family>_export.h the HostValue / HostEnum / HostShared traits and class
-//                                   declarations, for families that convert this family's types
-//   corvanta/host/<family>.cpp      the classes and the exported functions
-//   tests/c_api/<family>_test.c     tests in C against CVSDK.h
+// The boundary's machinery (object model, boxes, conversions, blocks, flows, errors, the
+// failure handler) lives in corvanta/host/; a family exports its types in its own files:
+//   include/CVSDK/CVSDK<Family>.h              the C declarations (pure C11; add one #include
+//                                              line to CVSDK.h)
+//   corvanta/host/exports/<family>_export.h    the HostValue / HostEnum / HostShared traits and
+//                                              class declarations, for families that convert
+//                                              this family's types
+//   corvanta/host/exports/<family>.cpp         the classes and the exported functions
+//   tests/c_api/<family>_test.c                tests in C against CVSDK.h
 // Every exported function wraps its body: `guard` (failure handler, neutral answer),
 // `startOperation` (completion handler) or an error pointer (`withErrorPointer`). Nothing else
 // may throw out of an extern "C" function.
 //
 // ---- A record (an immutable value): AppInfo -> CVSDKAppInfo -----------------------------
-//   // app_info_export.h
+//   // corvanta/host/exports/app_info_export.h
 //   CORVANTA_HOST_DECLARE_CLASS(CVSDKAppInfo)
 //   template <> struct corvanta::host::HostValue<AppInfo> {
 //     static const CVSDKClass& cls() { return cls::CVSDKAppInfo(); }
 //   };
-//   // app_info.cpp
+//   // corvanta/host/exports/app_info.cpp
 //   CORVANTA_HOST_CLASS(CVSDKAppInfo, CVSDKBase)
 //   extern "C" CVSDK_EXPORT CVSDKObject* CVSDKAppInfo_initWithIsFirstTime_token_localType(
 //       bool isFirstTime, const char* token, CVSDKObject* localType) {

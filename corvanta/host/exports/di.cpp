@@ -7,7 +7,7 @@
 
 #include "corvanta/core/di/core_module.h"
 #include "corvanta/core/di/global_context.h"
-#include "corvanta/host/di_export.h"
+#include "corvanta/host/exports/di_export.h"
 
 CORVANTA_HOST_PROTOCOL(CVSDKContainerComponent)
 CORVANTA_HOST_CLASS(CVSDKSetupDi, CVSDKBase, &CVSDKContainerComponent())

@@ -14,8 +14,8 @@
 #include "corvanta/data/core/datastore/data_store_setup.h"
 #include "corvanta/database/database_driver_factory.h"
 #include "corvanta/host/bridge.h"
-#include "corvanta/host/models_export.h"
-#include "corvanta/host/storage_export.h"
+#include "corvanta/host/exports/models_export.h"
+#include "corvanta/host/exports/storage_export.h"
 #include "corvanta/models/mappers/profile_mappers.h"
 
 CORVANTA_HOST_CLASS(CVSDKProfile, CVSDKBase)
