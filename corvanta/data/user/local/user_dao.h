@@ -19,6 +19,11 @@ class UserDao {
   virtual Task<Profile> insert(Profile profile) = 0;
   // Writes the row keyed by the profile's own e-mail; no row, no change.
   virtual Task<void> updateProfile(Profile profile) = 0;
+  // Writes `profile` over the row of `email` (another account's profile), so that the row keeps
+  // its place as the first row; a row that already has the profile's e-mail goes first. This
+  // default runs the steps one after the other; the library's own implementation makes them one
+  // transaction.
+  virtual Task<void> replaceProfile(std::string email, Profile profile);
 };
 
 }  // namespace corvanta

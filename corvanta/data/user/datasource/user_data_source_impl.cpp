@@ -1,0 +1,60 @@
+#include "corvanta/data/user/datasource/user_data_source_impl.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "corvanta/core/error/throwable.h"
+#include "corvanta/models/error/no_session_exception.h"
+#include "corvanta/models/mappers/profile_mappers.h"
+
+namespace corvanta {
+
+UserDataSourceImpl::UserDataSourceImpl(std::shared_ptr<UserDao> userDao, std::shared_ptr<UserApi> userApi)
+    : userDao_(std::move(userDao)), userApi_(std::move(userApi)) {}
+
+Task<UserResponse> UserDataSourceImpl::getUser() {
+  // Outside the guard: a cache that cannot be read fails the call as it is, before any request.
+  std::optional<Profile> cached = co_await userDao_->getProfileByEmail(std::nullopt);
+
+  std::exception_ptr transportError;
+  std::exception_ptr otherError;
+  try {
+    UserResponse response = co_await userApi_->getUser();
+    Profile fresh = toProfile(response);
+    if (!cached) {
+      co_await userDao_->insert(std::move(fresh));
+    } else if (cached->email() != fresh.email()) {
+      // Another account's row: the cache keeps only the profile the backend answered last, so
+      // the offline answer never shows an earlier account.
+      co_await userDao_->replaceProfile(cached->email(), std::move(fresh));
+    } else if (!(*cached == fresh)) {
+      co_await userDao_->updateProfile(std::move(fresh));
+    }
+    co_return response;
+  } catch (const IOException&) {
+    transportError = std::current_exception();
+  } catch (const Exception&) {
+    otherError = std::current_exception();
+  }
+  // Fatal kinds were not caught above and have passed up unchanged.
+  if (transportError) {
+    if (cached) co_return toUserRemote(*cached);
+    throw NoSessionException(transportError);
+  }
+  throw NoSessionException(otherError);
+}
+
+Task<UserResponse> UserDataSourceImpl::registerUser() {
+  UserResponse response = co_await userApi_->registerUser();
+  co_await userDao_->insert(toProfile(response));
+  co_return response;
+}
+
+Task<UserResponse> UserDataSourceImpl::updateUser(User user) {
+  UserResponse response = co_await userApi_->updateUser(std::move(user));
+  co_await userDao_->updateProfile(toProfile(response));
+  co_return response;
+}
+
+}  // namespace corvanta
