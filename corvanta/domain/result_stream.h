@@ -78,8 +78,8 @@ Flow<ResultState<Data>> withErrorAndDispatcherStages(Flow<ResultState<Data>> bod
 // One item: the success of `operation()` (a Task; the Unit value for Task<void>) or the failure
 // of whatever it raised. `operation` is called anew at every collection.
 template <class Operation>
-Flow<ResultState<detail::OperationData<Operation>>> singleResultStream(Operation operation,
-                                                                       std::shared_ptr<Dispatcher> dispatcher) {
+Flow<ResultState<detail::OperationData<Operation>>> singleResultStream(
+    Operation operation, std::shared_ptr<Dispatcher> dispatcher) {
   using Data = detail::OperationData<Operation>;
   auto body = flow<ResultState<Data>>([operation](FlowCollector<ResultState<Data>> out) {
     return detail::emitResultOf<Data, Operation>(operation, std::move(out));
@@ -93,8 +93,8 @@ Flow<ResultState<detail::OperationData<Operation>>> singleResultStream(Operation
 // its place.
 template <class Data, class Source>
 Flow<ResultState<Data>> continuingResultStream(Source source, std::shared_ptr<Dispatcher> dispatcher) {
-  auto values =
-      flow<Data>([source](FlowCollector<Data> out) { return detail::emitAllOf<Data, Source>(source, std::move(out)); });
+  auto values = flow<Data>(
+      [source](FlowCollector<Data> out) { return detail::emitAllOf<Data, Source>(source, std::move(out)); });
   auto body = values.mapLatest(&detail::wrapSuccess<Data>);
   return detail::withErrorAndDispatcherStages<Data>(std::move(body), std::move(dispatcher));
 }

@@ -17,8 +17,10 @@ class UseCaseSource {
   const std::shared_ptr<Dispatcher>& dispatcher() const noexcept { return dispatcher_; }
 
  protected:
-  UseCaseSource(std::shared_ptr<Source> source, std::shared_ptr<Dispatcher> dispatcher, const char* sourceName)
-      : source_(required(std::move(source), sourceName)), dispatcher_(required(std::move(dispatcher), "dispatcher")) {}
+  UseCaseSource(std::shared_ptr<Source> source, std::shared_ptr<Dispatcher> dispatcher,
+                const char* sourceName)
+      : source_(required(std::move(source), sourceName)),
+        dispatcher_(required(std::move(dispatcher), "dispatcher")) {}
   ~UseCaseSource() = default;
 
   const std::shared_ptr<Source>& source() const noexcept { return source_; }
@@ -26,7 +28,8 @@ class UseCaseSource {
  private:
   template <class T>
   static std::shared_ptr<T> required(std::shared_ptr<T> value, const char* name) {
-    if (!value) throw IllegalArgumentException(std::optional<std::string>(std::string(name) + " must not be null"));
+    if (!value)
+      throw IllegalArgumentException(std::optional<std::string>(std::string(name) + " must not be null"));
     return value;
   }
 

@@ -20,7 +20,8 @@ inline UserResponse sampleResponse(std::string email) {
 }
 
 inline UserUi sampleUserUi(std::string name) {
-  return UserUi(std::move(name), "ada@example.com", true, std::nullopt, Type::Regular, std::string("push"), true);
+  return UserUi(std::move(name), "ada@example.com", true, std::nullopt, Type::Regular, std::string("push"),
+                true);
 }
 
 // The calls a fake received, as text, with the dispatcher each came on.

@@ -123,7 +123,9 @@ std::vector<UseCaseRow> allUseCases() {
        {"loginWithCredentials a@example.com pw"},
        successText(std::optional<UserResponse>(sampleResponse("login@example.com")))},
       {"RegisterEmail",
-       [](Fakes& f) { return collectAll(RegisterEmailUseCase(f.auth, f.work).invoke("r@example.com", "pw")); },
+       [](Fakes& f) {
+         return collectAll(RegisterEmailUseCase(f.auth, f.work).invoke("r@example.com", "pw"));
+       },
        {"registerUserCredentials r@example.com pw"},
        successText(sampleResponse("r@example.com"))},
       {"SendEmailVerification",
@@ -241,7 +243,8 @@ TEST(UseCasesConcurrency, CancellingTheCollectionEndsItAsCancelledWithoutAFailur
   auto never = std::make_shared<Gate>();
   fakes.auth->gate = [never] { return never->wait(); };
   auto seen = std::make_shared<std::vector<Seen>>();
-  auto job = launch(Dispatchers::io(), collectSeen(LoginEmailUseCase(fakes.auth, fakes.work).invoke("a", "b"), seen));
+  auto job = launch(Dispatchers::io(),
+                    collectSeen(LoginEmailUseCase(fakes.auth, fakes.work).invoke("a", "b"), seen));
   ASSERT_TRUE(eventually([&] { return fakes.auth->log.calls().size() == 1; }));
   job->cancel();
   ASSERT_TRUE(eventually([&] { return job->isCompleted(); }));
@@ -292,7 +295,8 @@ Task<void> countSettings(FlowCollector<AppInfo> out, int last, std::shared_ptr<G
 }
 
 // Holds the first item until the producer has emitted everything.
-Task<void> holdFirst(ResultState<AppInfo> item, std::shared_ptr<Gate> done, std::shared_ptr<std::vector<int>> got) {
+Task<void> holdFirst(ResultState<AppInfo> item, std::shared_ptr<Gate> done,
+                     std::shared_ptr<std::vector<int>> got) {
   if (got->empty()) co_await done->wait();
   got->push_back(std::stoi(*item.getOrNull()->token()));
 }
@@ -301,7 +305,8 @@ TEST(UseCasesConcurrency, ASlowCollectorOfPreferencesGetsTheBufferedItemsThenThe
   constexpr int kLast = 299;
   Fakes fakes;
   auto done = std::make_shared<Gate>();
-  fakes.store->stream = flow<AppInfo>([done](FlowCollector<AppInfo> out) { return countSettings(out, kLast, done); });
+  fakes.store->stream =
+      flow<AppInfo>([done](FlowCollector<AppInfo> out) { return countSettings(out, kLast, done); });
   auto got = std::make_shared<std::vector<int>>();
   auto take = [done, got](ResultState<AppInfo> item) { return holdFirst(std::move(item), done, got); };
   runBlocking(PreferencesUseCase(fakes.store, fakes.work).invoke().collect(take));

@@ -8,6 +8,7 @@
 #include "corvanta/core/di/dispatcher_type.h"
 #include "corvanta/core/di/platform_module.h"
 #include "corvanta/core/di/scope.h"
+#include "corvanta/core/di/use_case_definition.h"
 #include "corvanta/core/di/user_module.h"
 #include "corvanta/data/core/database/sql_driver.h"
 #include "corvanta/data/core/datastore/data_store_api.h"
@@ -15,6 +16,8 @@
 #include "corvanta/data/core/datastore/preferences_store.h"
 #include "corvanta/database/corvanta_database.h"
 #include "corvanta/database/profile.h"
+#include "corvanta/domain/datastore/preferences_use_case.h"
+#include "corvanta/domain/datastore/save_preferences_use_case.h"
 
 namespace corvanta {
 namespace {
@@ -46,6 +49,8 @@ std::shared_ptr<const Module> makeDataStoreModule() {
   auto m = std::make_shared<Module>();
   m->single<DataStoreApi>(
       [](Scope& s) { return std::make_shared<DataStoreApiImpl>(s.get<PreferencesStore>()); });
+  singleUseCase<PreferencesUseCase, DataStoreApi>(*m);
+  singleUseCase<SavePreferencesUseCase, DataStoreApi>(*m);
   return m;
 }
 

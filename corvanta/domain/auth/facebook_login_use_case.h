@@ -13,7 +13,8 @@ namespace corvanta {
 
 class FacebookLoginUseCase final : public AuthUseCase {
  public:
-  FacebookLoginUseCase(std::shared_ptr<AuthRepository> authRepository, std::shared_ptr<Dispatcher> dispatcher);
+  FacebookLoginUseCase(std::shared_ptr<AuthRepository> authRepository,
+                       std::shared_ptr<Dispatcher> dispatcher);
 
   // A cold stream: nothing runs until it is collected, and every collection runs anew.
   Flow<ResultState<UserResponse>> invoke(std::optional<AnyValue> context) const;

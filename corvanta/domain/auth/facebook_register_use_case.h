@@ -13,7 +13,8 @@ namespace corvanta {
 
 class FacebookRegisterUseCase final : public AuthUseCase {
  public:
-  FacebookRegisterUseCase(std::shared_ptr<AuthRepository> authRepository, std::shared_ptr<Dispatcher> dispatcher);
+  FacebookRegisterUseCase(std::shared_ptr<AuthRepository> authRepository,
+                          std::shared_ptr<Dispatcher> dispatcher);
 
   // A cold stream: nothing runs until it is collected, and every collection runs anew.
   Flow<ResultState<UserResponse>> invoke(std::optional<AnyValue> context) const;

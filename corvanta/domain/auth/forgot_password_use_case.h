@@ -12,7 +12,8 @@ namespace corvanta {
 
 class ForgotPasswordUseCase final : public AuthUseCase {
  public:
-  ForgotPasswordUseCase(std::shared_ptr<AuthRepository> authRepository, std::shared_ptr<Dispatcher> dispatcher);
+  ForgotPasswordUseCase(std::shared_ptr<AuthRepository> authRepository,
+                        std::shared_ptr<Dispatcher> dispatcher);
 
   // A cold stream: nothing runs until it is collected, and every collection runs anew.
   Flow<ResultState<Unit>> invoke(std::string email) const;

@@ -14,7 +14,8 @@ namespace corvanta {
 
 class GoogleRegisterUseCase final : public AuthUseCase {
  public:
-  GoogleRegisterUseCase(std::shared_ptr<AuthRepository> authRepository, std::shared_ptr<Dispatcher> dispatcher);
+  GoogleRegisterUseCase(std::shared_ptr<AuthRepository> authRepository,
+                        std::shared_ptr<Dispatcher> dispatcher);
 
   // A cold stream: nothing runs until it is collected, and every collection runs anew.
   Flow<ResultState<UserResponse>> invoke(std::optional<std::string> idToken) const;

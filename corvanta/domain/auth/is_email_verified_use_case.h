@@ -10,7 +10,8 @@ namespace corvanta {
 
 class IsEmailVerifiedUseCase final : public AuthUseCase {
  public:
-  IsEmailVerifiedUseCase(std::shared_ptr<AuthRepository> authRepository, std::shared_ptr<Dispatcher> dispatcher);
+  IsEmailVerifiedUseCase(std::shared_ptr<AuthRepository> authRepository,
+                         std::shared_ptr<Dispatcher> dispatcher);
 
   // A cold stream: nothing runs until it is collected, and every collection runs anew.
   Flow<ResultState<bool>> invoke() const;

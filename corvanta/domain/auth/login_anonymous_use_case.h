@@ -11,7 +11,8 @@ namespace corvanta {
 
 class LoginAnonymousUseCase final : public AuthUseCase {
  public:
-  LoginAnonymousUseCase(std::shared_ptr<AuthRepository> authRepository, std::shared_ptr<Dispatcher> dispatcher);
+  LoginAnonymousUseCase(std::shared_ptr<AuthRepository> authRepository,
+                        std::shared_ptr<Dispatcher> dispatcher);
 
   // A cold stream: nothing runs until it is collected, and every collection runs anew.
   Flow<ResultState<Unit>> invoke() const;

@@ -12,7 +12,8 @@ LoginEmailUseCase::LoginEmailUseCase(std::shared_ptr<AuthRepository> authReposit
 
 Flow<ResultState<std::optional<UserResponse>>> LoginEmailUseCase::invoke(std::string email,
                                                                          std::string password) const {
-  auto operation = [repository = authRepository(), email = std::move(email), password = std::move(password)]() {
+  auto operation = [repository = authRepository(), email = std::move(email),
+                    password = std::move(password)]() {
     return repository->loginWithCredentials(email, password);
   };
   return singleResultStream(std::move(operation), dispatcher());

@@ -11,7 +11,8 @@ RegisterEmailUseCase::RegisterEmailUseCase(std::shared_ptr<AuthRepository> authR
     : AuthUseCase(std::move(authRepository), std::move(dispatcher)) {}
 
 Flow<ResultState<UserResponse>> RegisterEmailUseCase::invoke(std::string email, std::string password) const {
-  auto operation = [repository = authRepository(), email = std::move(email), password = std::move(password)]() {
+  auto operation = [repository = authRepository(), email = std::move(email),
+                    password = std::move(password)]() {
     return repository->registerUserCredentials(email, password);
   };
   return singleResultStream(std::move(operation), dispatcher());

@@ -12,7 +12,8 @@ namespace corvanta {
 
 class RegisterEmailUseCase final : public AuthUseCase {
  public:
-  RegisterEmailUseCase(std::shared_ptr<AuthRepository> authRepository, std::shared_ptr<Dispatcher> dispatcher);
+  RegisterEmailUseCase(std::shared_ptr<AuthRepository> authRepository,
+                       std::shared_ptr<Dispatcher> dispatcher);
 
   // A cold stream: nothing runs until it is collected, and every collection runs anew.
   Flow<ResultState<UserResponse>> invoke(std::string email, std::string password) const;

@@ -11,7 +11,8 @@ namespace corvanta {
 
 class SendEmailVerificationUseCase final : public AuthUseCase {
  public:
-  SendEmailVerificationUseCase(std::shared_ptr<AuthRepository> authRepository, std::shared_ptr<Dispatcher> dispatcher);
+  SendEmailVerificationUseCase(std::shared_ptr<AuthRepository> authRepository,
+                               std::shared_ptr<Dispatcher> dispatcher);
 
   // A cold stream: nothing runs until it is collected, and every collection runs anew.
   Flow<ResultState<Unit>> invoke() const;

@@ -6,7 +6,8 @@
 
 namespace corvanta {
 
-TokenUseCase::TokenUseCase(std::shared_ptr<AuthRepository> authRepository, std::shared_ptr<Dispatcher> dispatcher)
+TokenUseCase::TokenUseCase(std::shared_ptr<AuthRepository> authRepository,
+                           std::shared_ptr<Dispatcher> dispatcher)
     : AuthUseCase(std::move(authRepository), std::move(dispatcher)) {}
 
 Flow<ResultState<std::string>> TokenUseCase::invoke() const {

@@ -6,7 +6,8 @@
 
 namespace corvanta {
 
-PreferencesUseCase::PreferencesUseCase(std::shared_ptr<DataStoreApi> api, std::shared_ptr<Dispatcher> dispatcher)
+PreferencesUseCase::PreferencesUseCase(std::shared_ptr<DataStoreApi> api,
+                                       std::shared_ptr<Dispatcher> dispatcher)
     : DataStoreUseCase(std::move(api), std::move(dispatcher)) {}
 
 Flow<ResultState<AppInfo>> PreferencesUseCase::invoke() const {

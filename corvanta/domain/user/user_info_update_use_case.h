@@ -12,7 +12,8 @@ namespace corvanta {
 
 class UserInfoUpdateUseCase final : public UserUseCase {
  public:
-  UserInfoUpdateUseCase(std::shared_ptr<UserRepository> userRepository, std::shared_ptr<Dispatcher> dispatcher);
+  UserInfoUpdateUseCase(std::shared_ptr<UserRepository> userRepository,
+                        std::shared_ptr<Dispatcher> dispatcher);
 
   // A cold stream: nothing runs until it is collected, and every collection runs anew.
   Flow<ResultState<UserUi>> invoke(UserUi userUi) const;

@@ -6,7 +6,8 @@
 
 namespace corvanta {
 
-UserInfoUseCase::UserInfoUseCase(std::shared_ptr<UserRepository> userRepository, std::shared_ptr<Dispatcher> dispatcher)
+UserInfoUseCase::UserInfoUseCase(std::shared_ptr<UserRepository> userRepository,
+                                 std::shared_ptr<Dispatcher> dispatcher)
     : UserUseCase(std::move(userRepository), std::move(dispatcher)) {}
 
 Flow<ResultState<UserUi>> UserInfoUseCase::invoke() const {
