@@ -9,7 +9,8 @@ Task<void> AsyncMutex::lock() {
     if (!locked_) {
       locked_ = true;
       guard.unlock();
-      done.resume();
+      // A cancel that won the race has already ended the wait: nobody holds the lock then.
+      if (!done.resume()) unlock();
       return;
     }
     waiters_.push_back(std::move(done));

@@ -11,7 +11,9 @@
 // receive() hands out buffered items without suspending, also in a cancelled coroutine (items
 // that entered the buffer are still delivered); it suspends, cancellably, only when the buffer
 // is empty. After close() the receiver gets the items still buffered, then the end (nullopt), or
-// the error given to close.
+// the error given to close. A cancelled receiver that finds the buffer empty ends with its
+// cancellation, closed channel or not, so a cancelled collection never looks completed; and a
+// cancelled sender's item never enters the buffer.
 #include <cstddef>
 #include <deque>
 #include <exception>
@@ -36,8 +38,10 @@ class Channel {
   Channel& operator=(const Channel&) = delete;
 
   // Queues `value`; suspends while a Suspend buffer is full. Throws the close error (or a
-  // CancellationException after a normal close) when the channel is closed.
+  // CancellationException after a normal close) when the channel is closed, and the sender's
+  // CancellationException when its job is cancelled.
   Task<void> send(T value) {
+    co_await ensureActive();
     if (trySendFast(value)) co_return;
     // Named first: g++ 12 mishandles capturing lambdas inside a co_await expression.
     auto start = [this, &value](Completion<void> done) {
@@ -59,6 +63,11 @@ class Channel {
 
   // The next item; nullopt after a normal close; rethrows the close error.
   Task<std::optional<T>> receive() {
+    {
+      std::unique_lock lock(mutex_);
+      if (auto item = popLocked()) co_return item;
+    }
+    co_await ensureActive();
     {
       std::unique_lock lock(mutex_);
       if (auto item = popLocked()) co_return item;

@@ -13,6 +13,15 @@ std::shared_ptr<Job> SupervisorScope::launch(Task<void> task) {
   return corvanta::launch(dispatcher_, std::move(task), job_);
 }
 
+std::shared_ptr<Job> SupervisorScope::launch(Task<void> task, EndHandler onEnd) {
+  auto job = Job::create(job_);
+  // The job runs its completion handlers inside its own complete(), so the raw pointer is live;
+  // a shared_ptr here would keep the job alive through its own handler list.
+  job->invokeOnCompletion([ended = job.get(), onEnd = std::move(onEnd)] { onEnd(*ended); });
+  startTask(std::move(task), job, dispatcher_);
+  return job;
+}
+
 void SupervisorScope::cancel() { job_->cancel(); }
 
 SupervisorScope& SupervisorScope::hostScope() {

@@ -32,7 +32,10 @@ struct SwitchAwaiter {
     job = context.job;
     context.dispatcher = target;
     if (target->isCurrent()) return false;
-    target->resume(handle);
+    // This awaiter lives in the frame being resumed, which may run to its end (and runBlocking
+    // may drop its loop) before resume() returns: the local keeps the target alive until then.
+    std::shared_ptr<Dispatcher> keep = target;
+    keep->resume(handle);
     return true;
   }
   void await_resume() const {

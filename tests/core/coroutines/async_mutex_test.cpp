@@ -78,5 +78,29 @@ TEST(AsyncMutexConcurrency, ACancelledWaiterLeavesTheQueueAndNeverHoldsTheLock) 
   EXPECT_FALSE(mutex.isLocked());
 }
 
+Task<void> announceThenLock(AsyncMutex* mutex, std::atomic<bool>* started) {
+  *started = true;
+  auto guard = co_await mutex->scopedLock();
+}
+
+// A cancel that lands while a free lock is being handed over must not strand the lock: either
+// the waiter got it (and its guard gave it back) or nobody did.
+TEST(AsyncMutexConcurrency, ACancelRacingTheGrantOfAFreeLockNeverStrandsIt) {
+  AsyncMutex mutex;
+  for (int round = 0; round < 30000; ++round) {
+    std::atomic<bool> started{false};
+    auto job = launch(Dispatchers::io(), announceThenLock(&mutex, &started));
+    while (!started) {
+    }
+    // A little jitter spreads the cancel over the whole grant.
+    std::atomic<int> spin{round % 256};
+    while (spin.fetch_sub(1, std::memory_order_relaxed) > 0) {
+    }
+    job->cancel();
+    ASSERT_TRUE(eventually([&] { return job->isCompleted(); }));
+    ASSERT_FALSE(mutex.isLocked()) << "lock stranded in round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace corvanta

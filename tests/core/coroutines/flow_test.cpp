@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corvanta/core/coroutines/coroutines.h"
@@ -404,6 +406,64 @@ TEST(FlowConcurrency, ItemsAlreadyBufferedAreStillHandedOutAfterCancellation) {
   EXPECT_TRUE(isErrorOf<CancellationException>(job->completionError()));
   EXPECT_EQ(received->values(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_FALSE(operation.answer(1));
+}
+
+// A collection through flowOn whose collector holds item 0 (as a host holding an item does) when
+// it is cancelled; `afterCancel` runs before the item is let go. Returns what the collector got
+// and the error the collection ended with.
+struct HeldCancellation {
+  std::vector<int> received;
+  std::exception_ptr error;
+};
+
+HeldCancellation cancelWhileHoldingFirst(Flow<int> upstream, const std::function<void()>& afterCancel) {
+  Gate release;
+  auto received = std::make_shared<Received<int>>();
+  auto job = launch(Dispatchers::defaultDispatcher(),
+                    collectHoldingFirstUncancellably(upstream.flowOn(Dispatchers::io()), received, &release));
+  EXPECT_TRUE(eventually([&] { return received->size() == 1; }));
+  job->cancel();
+  afterCancel();
+  release.open();
+  EXPECT_TRUE(eventually([&] { return job->isCompleted(); }));
+  return {received->values(), job->completionError()};
+}
+
+TEST(FlowConcurrency, ACancelledCollectionEndsAsTheCancellationEvenWhenItsUpstreamHadEnded) {
+  // One item, then the producer ends and closes the buffer while the collector still holds it.
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  Flow<int> single = flowOf<int>({0}).onEach([ended](int) { *ended = true; });
+  auto outcome = cancelWhileHoldingFirst(single, [&] {
+    ASSERT_TRUE(eventually([&] { return ended->load(); }));
+    std::this_thread::sleep_for(20ms);  // lets the producer close the buffer
+  });
+  EXPECT_EQ(outcome.received, std::vector<int>{0});
+  EXPECT_TRUE(isErrorOf<CancellationException>(outcome.error));
+}
+
+Task<void> emitZeroThenOneAfterGate(FlowCollector<int> out, Gate* gate, std::shared_ptr<std::atomic<int>> second) {
+  co_await out.emit(0);
+  co_await gate->waitNonCancellable();
+  try {
+    co_await out.emit(1);
+    *second = 1;
+  } catch (const CancellationException&) {
+    *second = 2;
+    throw;
+  }
+}
+
+TEST(FlowConcurrency, AnItemEmittedAfterTheCancelNeverEntersTheBuffer) {
+  Gate gate;
+  auto second = std::make_shared<std::atomic<int>>(0);  // 1: emit went through, 2: it was refused
+  Flow<int> upstream([&gate, second](FlowCollector<int> out) { return emitZeroThenOneAfterGate(out, &gate, second); });
+  auto outcome = cancelWhileHoldingFirst(upstream, [&] {
+    gate.open();
+    ASSERT_TRUE(eventually([&] { return second->load() != 0; }));
+  });
+  EXPECT_EQ(second->load(), 2);
+  EXPECT_EQ(outcome.received, std::vector<int>{0});
+  EXPECT_TRUE(isErrorOf<CancellationException>(outcome.error));
 }
 
 }  // namespace

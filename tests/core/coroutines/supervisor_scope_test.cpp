@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "corvanta/core/coroutines/coroutines.h"
 #include "tests/core/coroutines/runtime_test_support.h"
@@ -67,6 +71,67 @@ TEST(SupervisorScopeConcurrency, TheHostScopeRunsOnTheDefaultDispatcher) {
   auto job = scope.launch(record(&ranOn));
   ASSERT_TRUE(eventually([&] { return job->isCompleted(); }));
   EXPECT_EQ(ranOn.load(), Dispatchers::defaultDispatcher().get());
+}
+
+Task<void> endAtOnce() { co_return; }
+
+// What an end handler saw.
+struct EndSeen {
+  std::mutex mutex;
+  int calls = 0;
+  std::thread::id thread;
+  bool cancelled = false;
+  std::exception_ptr error;
+};
+
+SupervisorScope::EndHandler recordEnd(std::shared_ptr<EndSeen> seen) {
+  return [seen](const Job& ended) {
+    std::lock_guard lock(seen->mutex);
+    ++seen->calls;
+    seen->thread = std::this_thread::get_id();
+    seen->cancelled = ended.isCancelled();
+    seen->error = ended.completionError();
+  };
+}
+
+TEST(SupervisorScopeConcurrency, TheEndHandlerRunsOnceOnTheScopesThreadsNeverInsideLaunch) {
+  struct Case {
+    const char* name;
+    std::function<Task<void>()> task;
+    bool cancelScopeFirst;
+    bool cancelled;
+    const char* error;  // message of the error the task ended with, or null
+  };
+  ExternalOperation<int> never;
+  std::atomic<int> unused{0};
+  const std::vector<Case> cases = {
+      {"ends at once", endAtOnce, false, false, nullptr},
+      {"fails at once", failNow, false, false, "collection failed"},
+      {"child of a cancelled scope", [&] { return waitFor(&never, &unused); }, true, true, "Job was cancelled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SupervisorScope scope(std::make_shared<ThreadPoolDispatcher>("host", 2));
+    if (c.cancelScopeFirst) scope.cancel();
+    // Repeated: a task that ends at once races the caller, which is what this guards against.
+    for (int round = 0; round < 200; ++round) {
+      auto seen = std::make_shared<EndSeen>();
+      auto job = scope.launch(c.task(), recordEnd(seen));
+      ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(seen->mutex);
+        return seen->calls > 0;
+      }));
+      std::lock_guard lock(seen->mutex);
+      ASSERT_EQ(seen->calls, 1);
+      ASSERT_NE(seen->thread, std::this_thread::get_id()) << "ran inside launch in round " << round;
+      EXPECT_TRUE(job->isCompleted());
+      EXPECT_EQ(seen->cancelled, c.cancelled);
+      EXPECT_EQ(seen->error == nullptr, c.error == nullptr);
+      if (c.error) {
+        EXPECT_EQ(errorMessage(seen->error), c.error);
+      }
+    }
+  }
 }
 
 }  // namespace

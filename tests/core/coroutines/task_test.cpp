@@ -114,6 +114,14 @@ TEST(RunBlockingConcurrency, EveryIoWorkerInsideRunBlockingStillFinishes) {
   EXPECT_EQ(sum.load(), static_cast<int>(workers));
 }
 
+// The worker that hands the caller back to runBlocking's loop must be done with that loop
+// before runBlocking can return and destroy it (ThreadSanitizer watches this one).
+TEST(RunBlockingConcurrency, WithContextOnAnotherPoolIsDoneWithTheLoopWhenRunBlockingReturns) {
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_EQ(runBlocking(withContext(Dispatchers::io(), valueOf(i))), i);
+  }
+}
+
 TEST(RunBlockingConcurrency, RethrowsTheTasksErrorAndEndsAfterASwitchAway) {
   ExternalOperation<int> operation;
   std::thread late([&] {
