@@ -13,6 +13,7 @@ class DataStoreApiImpl final : public DataStoreApi {
 
   Flow<AppInfo> settings() const override { return settings_; }
   Task<void> save(AppInfo settings) override;
+  Task<bool> saveIfCurrent(AppInfo expected, AppInfo settings) override;
 
   // The settings one content holds: defaults true, no token and REGULAR for missing keys.
   static AppInfo toAppInfo(const Preferences& content);

@@ -1,0 +1,291 @@
+#include "corvanta/platform/firebase/rest_firebase_auth.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "corvanta/core/text/text.h"
+#include "corvanta/platform/firebase/auth_error_code.h"
+#include "corvanta/platform/firebase/auth_service_error.h"
+
+namespace corvanta {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+struct RestFirebaseAuth::Core {
+  Core(FirebaseAuthSettings s, std::shared_ptr<HttpTransport> t) : settings(std::move(s)), transport(std::move(t)) {}
+
+  const FirebaseAuthSettings settings;
+  const std::shared_ptr<HttpTransport> transport;
+  mutable std::mutex mutex;
+  std::shared_ptr<FirebaseUser> current;
+};
+
+namespace {
+
+using Core = RestFirebaseAuth::Core;
+
+// A token with less than this left is refreshed before it is handed out.
+constexpr auto kTokenRefreshMargin = std::chrono::minutes(5);
+
+// RFC 3986 percent-encoding of everything but the unreserved characters.
+std::string percentEncoded(std::string_view value) {
+  std::string out;
+  for (unsigned char c : value) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+// Texts go into request bodies well-formed: the JSON writer refuses malformed UTF-8, and quotes,
+// backslashes and control characters are escaped by it.
+std::string bodyText(std::string_view value) { return text::wellFormed(value); }
+
+AuthServiceError internalError(std::string description) {
+  return authServiceError(kAuthInternalError, std::move(description));
+}
+
+std::string endpoint(const Core& core, const std::string& base, const std::string& name) {
+  if (core.settings.apiKey.empty()) {
+    throw authServiceError(kAuthInvalidApiKey,
+                           "No Firebase API key is configured (set CORVANTA_FIREBASE_API_KEY)");
+  }
+  return base + "/" + name + "?key=" + percentEncoded(core.settings.apiKey);
+}
+
+// The error an answer outside 2xx stands for.
+AuthServiceError errorOfAnswer(const TransportResponse& response) {
+  const Json body = Json::parse(response.body, nullptr, false);
+  if (body.is_object() && body.contains("error") && body["error"].is_object()) {
+    const Json& error = body["error"];
+    if (error.contains("message") && error["message"].is_string()) {
+      std::string reason;
+      if (error.contains("errors") && error["errors"].is_array() && !error["errors"].empty() &&
+          error["errors"][0].is_object() && error["errors"][0].value("reason", Json()).is_string()) {
+        reason = error["errors"][0]["reason"].get<std::string>();
+      }
+      const std::string message = error["message"].get<std::string>();
+      return authServiceError(authErrorCodeOf(message, reason), message);
+    }
+  }
+  return internalError("Firebase Authentication answered HTTP " + std::to_string(response.status) +
+                       " without an error message");
+}
+
+Task<TransportResponse> exchange(std::shared_ptr<HttpTransport> transport, TransportRequest request) {
+  std::exception_ptr failure;
+  try {
+    co_return co_await transport->send(std::move(request));
+  } catch (const TransportException& e) {
+    // No answer at all (refused, reset, timed out): the service's network error.
+    failure = std::make_exception_ptr(authServiceError(kAuthNetworkError, e.message().value_or("Network error")));
+  }
+  std::rethrow_exception(failure);
+}
+
+// POSTs a JSON body and answers the JSON object of a 2xx answer. The completion of the transfer
+// resumes this task on the awaiting task's dispatcher; nothing here moves it elsewhere.
+Task<Json> post(std::shared_ptr<Core> core, std::string url, Json body) {
+  TransportRequest request;
+  request.method = "POST";
+  request.url = std::move(url);
+  request.headers = {{"Content-Type", "application/json"}};
+  request.body = body.dump();
+  Task<TransportResponse> sending = exchange(core->transport, std::move(request));
+  TransportResponse response = co_await std::move(sending);
+  if (response.status < 200 || response.status > 299) throw errorOfAnswer(response);
+  Json answer = Json::parse(response.body, nullptr, false);
+  if (!answer.is_object()) throw internalError("Firebase Authentication answered with a body that is not a JSON object");
+  co_return answer;
+}
+
+std::string requiredText(const Json& answer, const char* field) {
+  auto found = answer.find(field);
+  if (found == answer.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) {
+    throw internalError(std::string("Firebase Authentication's answer lacks \"") + field + "\"");
+  }
+  return found->get<std::string>();
+}
+
+// "3600" (the service sends seconds as text) or a number; a missing or odd value counts as
+// expired, so the next unforced fetch refreshes.
+Clock::time_point expiryOf(const Json& answer, const char* field) {
+  auto found = answer.find(field);
+  long long seconds = 0;
+  if (found != answer.end()) {
+    if (found->is_number_integer()) {
+      seconds = found->get<long long>();
+    } else if (found->is_string()) {
+      try {
+        seconds = std::stoll(found->get<std::string>());
+      } catch (const std::exception&) {
+        seconds = 0;
+      }
+    }
+  }
+  return Clock::now() + std::chrono::seconds(seconds);
+}
+
+class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_from_this<RestFirebaseUser> {
+ public:
+  struct Tokens {
+    std::string idToken;
+    std::string refreshToken;
+    Clock::time_point expiresAt;
+  };
+
+  RestFirebaseUser(std::shared_ptr<Core> core, std::string uid, std::optional<std::string> email, bool emailVerified,
+                   Tokens tokens)
+      : core_(std::move(core)),
+        uid_(std::move(uid)),
+        email_(std::move(email)),
+        emailVerified_(emailVerified),
+        tokens_(std::move(tokens)) {}
+
+  std::string uid() const override { return uid_; }
+  std::optional<std::string> email() const override { return email_; }
+  bool isEmailVerified() const override { return emailVerified_; }
+  Task<std::optional<std::string>> getIdToken(bool forceRefresh) override {
+    return fetchToken(shared_from_this(), forceRefresh);
+  }
+  Task<void> sendEmailVerification() override { return sendVerification(shared_from_this()); }
+
+ private:
+  static Task<std::optional<std::string>> fetchToken(std::shared_ptr<RestFirebaseUser> self, bool forceRefresh) {
+    std::string refreshToken;
+    {
+      std::lock_guard lock(self->mutex_);
+      if (!forceRefresh && self->tokens_.expiresAt - Clock::now() > kTokenRefreshMargin) {
+        co_return self->tokens_.idToken;
+      }
+      refreshToken = self->tokens_.refreshToken;
+    }
+    Json body = {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}};
+    std::string url = endpoint(*self->core_, self->core_->settings.secureTokenUrl, "token");
+    Task<Json> refreshing = post(self->core_, std::move(url), std::move(body));
+    Json answer = co_await std::move(refreshing);
+    Tokens fresh{requiredText(answer, "id_token"), requiredText(answer, "refresh_token"),
+                 expiryOf(answer, "expires_in")};
+    std::string idToken = fresh.idToken;
+    {
+      std::lock_guard lock(self->mutex_);
+      self->tokens_ = std::move(fresh);
+    }
+    co_return idToken;
+  }
+
+  static Task<void> sendVerification(std::shared_ptr<RestFirebaseUser> self) {
+    Task<std::optional<std::string>> fetching = fetchToken(self, false);
+    std::optional<std::string> idToken = co_await std::move(fetching);
+    Json body = {{"requestType", "VERIFY_EMAIL"}, {"idToken", idToken.value_or("")}};
+    std::string url = endpoint(*self->core_, self->core_->settings.identityToolkitUrl, "accounts:sendOobCode");
+    Task<Json> sending = post(self->core_, std::move(url), std::move(body));
+    co_await std::move(sending);
+  }
+
+  const std::shared_ptr<Core> core_;
+  const std::string uid_;
+  const std::optional<std::string> email_;
+  const bool emailVerified_;
+  std::mutex mutex_;
+  Tokens tokens_;
+};
+
+// One sign-up or sign-in call, then the account look-up; the user becomes the current user.
+Task<std::shared_ptr<FirebaseUser>> signInWith(std::shared_ptr<Core> core, std::string call, Json body) {
+  std::string url = endpoint(*core, core->settings.identityToolkitUrl, "accounts:" + call);
+  Task<Json> signingIn = post(core, std::move(url), std::move(body));
+  Json session = co_await std::move(signingIn);
+  RestFirebaseUser::Tokens tokens{requiredText(session, "idToken"), requiredText(session, "refreshToken"),
+                                  expiryOf(session, "expiresIn")};
+  std::string uid = requiredText(session, "localId");
+
+  Json lookupBody = {{"idToken", tokens.idToken}};
+  std::string lookupUrl = endpoint(*core, core->settings.identityToolkitUrl, "accounts:lookup");
+  Task<Json> lookingUp = post(core, std::move(lookupUrl), std::move(lookupBody));
+  Json lookup = co_await std::move(lookingUp);
+  auto users = lookup.find("users");
+  if (users == lookup.end() || !users->is_array() || users->empty() || !(*users)[0].is_object()) {
+    throw internalError("Firebase Authentication's account look-up answered no user");
+  }
+  const Json& account = (*users)[0];
+  std::optional<std::string> email;
+  if (auto found = account.find("email"); found != account.end() && found->is_string()) email = found->get<std::string>();
+  bool verified = false;
+  if (auto found = account.find("emailVerified"); found != account.end() && found->is_boolean()) verified = found->get<bool>();
+
+  std::shared_ptr<FirebaseUser> user =
+      std::make_shared<RestFirebaseUser>(core, std::move(uid), std::move(email), verified, std::move(tokens));
+  {
+    std::lock_guard lock(core->mutex);
+    core->current = user;
+  }
+  co_return user;
+}
+
+Task<std::shared_ptr<FirebaseUser>> refusedPassword() {
+  throw authServiceError(kAuthWrongPassword, "INVALID_PASSWORD : the password is empty");
+  co_return nullptr;
+}
+
+Task<void> sendReset(std::shared_ptr<Core> core, std::string email) {
+  Json body = {{"requestType", "PASSWORD_RESET"}, {"email", bodyText(email)}};
+  std::string url = endpoint(*core, core->settings.identityToolkitUrl, "accounts:sendOobCode");
+  Task<Json> sending = post(core, std::move(url), std::move(body));
+  co_await std::move(sending);
+}
+
+}  // namespace
+
+RestFirebaseAuth::RestFirebaseAuth(FirebaseAuthSettings settings, std::shared_ptr<HttpTransport> transport)
+    : core_(std::make_shared<Core>(std::move(settings), std::move(transport))) {}
+
+std::shared_ptr<FirebaseUser> RestFirebaseAuth::currentUser() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->current;
+}
+
+Task<std::shared_ptr<FirebaseUser>> RestFirebaseAuth::createUser(std::string email, std::string password) {
+  Json body = {{"email", bodyText(email)}, {"password", bodyText(password)}, {"returnSecureToken", true}};
+  return signInWith(core_, "signUp", std::move(body));
+}
+
+Task<std::shared_ptr<FirebaseUser>> RestFirebaseAuth::signIn(std::string email, std::string password) {
+  // The service's own client refuses an empty password before any request.
+  if (password.empty()) return refusedPassword();
+  Json body = {{"email", bodyText(email)}, {"password", bodyText(password)}, {"returnSecureToken", true}};
+  return signInWith(core_, "signInWithPassword", std::move(body));
+}
+
+Task<std::shared_ptr<FirebaseUser>> RestFirebaseAuth::signInAnonymously() {
+  Json body = {{"returnSecureToken", true}};
+  return signInWith(core_, "signUp", std::move(body));
+}
+
+Task<std::shared_ptr<FirebaseUser>> RestFirebaseAuth::signInWithCredential(FirebaseCredential credential) {
+  // Facebook hands out access tokens, the other providers ID tokens.
+  const char* tokenField = credential.providerId == "facebook.com" ? "access_token" : "id_token";
+  std::string postBody = "providerId=" + percentEncoded(bodyText(credential.providerId)) + "&" + tokenField + "=" +
+                         percentEncoded(bodyText(credential.token));
+  Json body = {{"postBody", postBody},
+               {"requestUri", "http://localhost"},
+               {"returnSecureToken", true},
+               {"returnIdpCredential", true}};
+  return signInWith(core_, "signInWithIdp", std::move(body));
+}
+
+Task<void> RestFirebaseAuth::sendPasswordReset(std::string email) { return sendReset(core_, std::move(email)); }
+
+}  // namespace corvanta

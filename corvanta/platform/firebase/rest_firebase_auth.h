@@ -1,0 +1,32 @@
+#pragma once
+// FirebaseAuth over the service's REST interface (Identity Toolkit and Secure Token), sent through
+// the library's HTTP transport. Each sign-up and sign-in is followed by an account look-up that
+// fills the user's e-mail and e-mail-verified flag. Errors are AuthServiceError of the Auth error
+// domain: the service's message decides the code; no answer at all is the network error.
+// Passwords and tokens only ever travel in request bodies; nothing here writes a log.
+#include <memory>
+
+#include "corvanta/data/core/network/http_transport.h"
+#include "corvanta/platform/firebase/firebase_auth.h"
+#include "corvanta/platform/firebase/firebase_auth_settings.h"
+
+namespace corvanta {
+
+class RestFirebaseAuth final : public FirebaseAuth {
+ public:
+  RestFirebaseAuth(FirebaseAuthSettings settings, std::shared_ptr<HttpTransport> transport);
+
+  std::shared_ptr<FirebaseUser> currentUser() const override;
+  Task<std::shared_ptr<FirebaseUser>> createUser(std::string email, std::string password) override;
+  Task<std::shared_ptr<FirebaseUser>> signIn(std::string email, std::string password) override;
+  Task<std::shared_ptr<FirebaseUser>> signInAnonymously() override;
+  Task<std::shared_ptr<FirebaseUser>> signInWithCredential(FirebaseCredential credential) override;
+  Task<void> sendPasswordReset(std::string email) override;
+
+  struct Core;
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace corvanta
