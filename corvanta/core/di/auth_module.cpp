@@ -7,6 +7,12 @@
 #include "corvanta/data/auth/auth_repository.h"
 #include "corvanta/data/auth/auth_repository_impl.h"
 #include "corvanta/data/auth/datasource/auth_data_source.h"
+#include "corvanta/data/auth/datasource/auth_data_source_impl.h"
+#include "corvanta/data/auth/remote/auth_api.h"
+#include "corvanta/data/auth/remote/auth_api_impl.h"
+#include "corvanta/data/auth/remote/sdk/facebook_sdk.h"
+#include "corvanta/data/auth/remote/sdk/google_sdk.h"
+#include "corvanta/data/core/datastore/data_store_api.h"
 #include "corvanta/data/user/datasource/user_data_source.h"
 #include "corvanta/domain/auth/facebook_login_use_case.h"
 #include "corvanta/domain/auth/facebook_register_use_case.h"
@@ -27,6 +33,16 @@ namespace {
 // Look-ups are separate statements: their order is the order in which dependencies get built.
 std::shared_ptr<const Module> makeAuthModule() {
   auto m = std::make_shared<Module>();
+  m->single<AuthApi>([](Scope& s) {
+    auto facebookSdk = s.get<FacebookSdk>();
+    auto googleSdk = s.get<GoogleSdk>();
+    return std::make_shared<AuthApiImpl>(std::move(facebookSdk), std::move(googleSdk));
+  });
+  m->single<AuthDataSource>([](Scope& s) {
+    auto authApi = s.get<AuthApi>();
+    auto dataStoreApi = s.get<DataStoreApi>();
+    return std::make_shared<AuthDataSourceImpl>(std::move(authApi), std::move(dataStoreApi));
+  });
   m->single<AuthRepository>([](Scope& s) {
     auto userDataSource = s.get<UserDataSource>();
     auto authDataSource = s.get<AuthDataSource>();
