@@ -9,7 +9,7 @@ DEBIAN_PACKAGES=(
   clang libclang-rt-14-dev
   libasio-dev libcurl4-openssl-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libpcre2-dev
   libprotobuf-dev protobuf-compiler libspdlog-dev libfmt-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   python3
 )
 FIREBASE_TOOLS_VERSION="14.9.0"

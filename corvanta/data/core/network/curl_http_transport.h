@@ -1,0 +1,37 @@
+#pragma once
+// HttpTransport over libcurl's multi interface. One transport thread drives every transfer; a
+// request that waits holds no thread. The finished transfer settles the waiting task's
+// Completion on the transport thread, which only queues the task's resumption on the task's own
+// dispatcher (a pool, or the nested loop of a runBlocking caller): no completion ever needs a
+// worker of the I/O dispatcher.
+#include <cstddef>
+#include <memory>
+
+#include "corvanta/data/core/network/http_transport.h"
+
+namespace corvanta {
+
+class CurlHttpTransport final : public HttpTransport {
+ public:
+  // Bounds on one answer, so that a bad peer cannot grow memory without limit.
+  struct Limits {
+    std::size_t maxBodyBytes = 16u << 20;
+    std::size_t maxHeaderBytes = 64u << 10;  // all header lines of the answer together
+  };
+
+  CurlHttpTransport();
+  explicit CurlHttpTransport(Limits limits);
+  // Stops the transport thread; transfers still running fail with TransportException.
+  ~CurlHttpTransport() override;
+  CurlHttpTransport(const CurlHttpTransport&) = delete;
+  CurlHttpTransport& operator=(const CurlHttpTransport&) = delete;
+
+  Task<TransportResponse> send(TransportRequest request) override;
+
+  class Engine;
+
+ private:
+  std::shared_ptr<Engine> engine_;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,113 @@
+#pragma once
+// The library's one client of its backend. Every request gets the JSON content type, the bare ID
+// token from AuthApi::token (when an AuthApi was given), the locale's language, and JSON
+// negotiation; the answer passes the status check (200..299, else ServerResponseException with the
+// decoded ErrorResponse) and its body is decoded into the asked record. Redirects are followed for
+// GET and HEAD only, at most 20 sends per call. Every request and answer is logged on standard
+// output with the prefix "HttpClient: ", the "Authorization" value written as "***".
+//
+//   struct UserPath { static constexpr std::string_view kPath = "user"; };
+//   UserResponse r = co_await client->get<UserResponse>(UserPath{});
+//   UserResponse s = co_await client->put<UserResponse>(UserPath{}, user);
+//
+// Failures: the token's own error unchanged (nothing sent); ServerResponseException;
+// json::JsonConvertException ("Illegal input") for a JSON body that does not decode;
+// NoTransformationFoundException for a body that is not JSON; HttpRequestTimeoutException and
+// HttpRequestException (input/output family) for time-outs and transport failures;
+// SendCountExceedException after 20 redirects.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvanta/core/coroutines/task.h"
+#include "corvanta/data/auth/remote/auth_api.h"
+#include "corvanta/data/core/json/json.h"
+#include "corvanta/data/core/network/http_client_options.h"
+#include "corvanta/data/core/network/http_exceptions.h"
+#include "corvanta/data/core/network/http_transport.h"
+
+namespace corvanta {
+
+// A typed route: a resource type that names its path below the base URL.
+template <class Route>
+concept TypedRoute = requires {
+  { Route::kPath } -> std::convertible_to<std::string_view>;
+};
+
+// An answer that passed the status check, before its body is read.
+struct HttpAnswer {
+  long status = 0;
+  std::string method;
+  std::string url;
+  std::vector<HttpHeader> headers;
+  std::string body;
+};
+
+class HttpClient {
+ public:
+  // `baseUrl` must be an absolute http or https URL (else IllegalArgumentException); without an
+  // `authApi` requests carry no "Authorization". `options` serve tests only.
+  HttpClient(std::string baseUrl, std::shared_ptr<AuthApi> authApi, HttpClientOptions options = {});
+
+  const std::string& baseUrl() const noexcept { return baseUrl_; }
+
+  template <class Response, TypedRoute Route>
+  Task<Response> get(Route) {
+    return call<Response>(this, "GET", std::string(Route::kPath), std::nullopt);
+  }
+  template <class Response, TypedRoute Route>
+  Task<Response> post(Route) {
+    return call<Response>(this, "POST", std::string(Route::kPath), std::nullopt);
+  }
+  template <class Response, TypedRoute Route, class Body>
+  Task<Response> post(Route, const Body& body) {
+    return call<Response>(this, "POST", std::string(Route::kPath), json::sdkJson().encode(body));
+  }
+  template <class Response, TypedRoute Route>
+  Task<Response> put(Route) {
+    return call<Response>(this, "PUT", std::string(Route::kPath), std::nullopt);
+  }
+  template <class Response, TypedRoute Route, class Body>
+  Task<Response> put(Route, const Body& body) {
+    return call<Response>(this, "PUT", std::string(Route::kPath), json::sdkJson().encode(body));
+  }
+
+  // Prepares, sends and checks one request: the steps every typed call goes through. `jsonBody`
+  // is the body already written by the JSON codec; none for a request without a body.
+  Task<HttpAnswer> execute(std::string method, std::string path, std::optional<std::string> jsonBody);
+
+  // The caller's body read: decodes a JSON answer with `decode`, else raises the
+  // no-transformation error for `typeName`; a body the codec refuses raises JsonConvertException.
+  // A failure is logged as a failed answer.
+  static void readBody(const HttpAnswer& answer, std::string_view typeName,
+                       const std::function<void(std::string_view)>& decode);
+
+ private:
+  template <class Response>
+  static Task<Response> call(HttpClient* self, std::string method, std::string path,
+                             std::optional<std::string> jsonBody) {
+    HttpAnswer answer = co_await self->execute(std::move(method), std::move(path), std::move(jsonBody));
+    std::optional<Response> value;
+    const auto& serializer = json::serializerOf<Response>();
+    auto decode = [&value, &serializer](std::string_view text) { value.emplace(json::sdkJson().decode(serializer, text)); };
+    readBody(answer, serializer.descriptor().serialName(), decode);
+    co_return std::move(*value);
+  }
+
+  std::string baseUrl_;
+  std::shared_ptr<AuthApi> authApi_;
+  HttpClientOptions options_;
+  std::shared_ptr<HttpTransport> transport_;
+};
+
+class HttpClientProvider {
+ public:
+  // The backend's JSON client. Throws IllegalArgumentException for a base URL that is not an
+  // absolute http(s) URL.
+  static std::shared_ptr<HttpClient> jsonClient(std::string baseUrl, std::shared_ptr<AuthApi> authApi);
+};
+
+}  // namespace corvanta

@@ -1,0 +1,206 @@
+#include "corvanta/data/core/network/curl_http_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "corvanta/core/coroutines/coroutines.h"
+#include "data/core/network/local_http_server.h"
+#include "support/peer_process.h"
+
+namespace corvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LocalHttpServer;
+
+TransportRequest request(std::string method, std::string url, std::vector<HttpHeader> headers = {},
+                         std::string body = "") {
+  TransportRequest r;
+  r.method = std::move(method);
+  r.url = std::move(url);
+  r.headers = std::move(headers);
+  r.body = std::move(body);
+  return r;
+}
+
+// Echoes what arrived: method, the headers in the order received, body, and the client's port.
+void addEcho(httplib::Server& server) {
+  auto echo = [](const httplib::Request& req, httplib::Response& res) {
+    std::string text = req.method + "\n";
+    for (const auto& [name, value] : req.headers) {
+      if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
+        text += name + ": " + value + "\n";
+      }
+    }
+    text += "body=" + req.body;
+    res.set_header("X-Client-Port", std::to_string(req.remote_port));
+    res.status = 201;
+    res.set_content(text, "text/plain");
+  };
+  server.Get("/echo", echo);
+  server.Post("/echo", echo);
+  server.Put("/echo", echo);
+}
+
+std::string headerValue(const TransportResponse& response, const std::string& name) {
+  for (const auto& h : response.headers) {
+    if (h.name == name) return h.value;
+  }
+  return {};
+}
+
+class CurlHttpTransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    addEcho(server_.server());
+    server_.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(2000ms);
+      res.set_content("late", "text/plain");
+    });
+    server_.server().Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", "/echo");
+    });
+    server_.server().Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(10u << 20, 'x'), "application/octet-stream");
+    });
+    server_.server().Get("/long-header", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("X-Long", std::string(100u << 10, 'h'));
+      res.set_content("ok", "text/plain");
+    });
+    server_.start();
+  }
+
+  LocalHttpServer server_;
+  CurlHttpTransport transport_;  // closed first, so the server has no open connection to wait for
+};
+
+TEST_F(CurlHttpTransportTest, SendsMethodHeadersAndBodyAsGivenAndAnswersTheWholeResponse) {
+  struct Case {
+    std::string method;
+    std::string body;
+  };
+  for (const Case& c : {Case{"GET", ""}, Case{"POST", "{\"a\":1}"}, Case{"PUT", "{\n    \"b\": 2\n}"}, Case{"PUT", ""}}) {
+    SCOPED_TRACE(c.method + " " + c.body);
+    auto response = runBlocking(transport_.send(request(
+        c.method, server_.url("/echo"), {{"X-First", "1"}, {"Content-Type", "application/json"}}, c.body)));
+    EXPECT_EQ(response.status, 201);
+    EXPECT_EQ(headerValue(response, "Content-Type"), "text/plain");
+    EXPECT_TRUE(response.body.starts_with(c.method + "\n")) << response.body;
+    EXPECT_NE(response.body.find("X-First: 1\n"), std::string::npos) << response.body;
+    EXPECT_NE(response.body.find("Content-Type: application/json\n"), std::string::npos) << response.body;
+    EXPECT_TRUE(response.body.ends_with("body=" + c.body)) << response.body;
+    EXPECT_EQ(response.body.find("Expect:"), std::string::npos) << response.body;
+    if (c.method != "GET") {
+      EXPECT_NE(response.body.find("Content-Length: " + std::to_string(c.body.size()) + "\n"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(CurlHttpTransportTest, ReusesTheConnectionAcrossRequests) {
+  auto first = runBlocking(transport_.send(request("GET", server_.url("/echo"))));
+  auto second = runBlocking(transport_.send(request("GET", server_.url("/echo"))));
+  ASSERT_FALSE(headerValue(first, "X-Client-Port").empty());
+  EXPECT_EQ(headerValue(first, "X-Client-Port"), headerValue(second, "X-Client-Port"));
+}
+
+TEST_F(CurlHttpTransportTest, LeavesRedirectsToTheCaller) {
+  auto response = runBlocking(transport_.send(request("GET", server_.url("/redirect"))));
+  EXPECT_EQ(response.status, 302);
+  EXPECT_EQ(headerValue(response, "Location"), "/echo");
+}
+
+TEST_F(CurlHttpTransportTest, FailuresAreTransportExceptionsOfTheirKind) {
+  struct Case {
+    const char* name;
+    TransportRequest request;
+    TransportException::Kind kind;
+    const char* messagePart;
+  };
+  auto slow = request("GET", server_.url("/slow"));
+  slow.timeout = 200ms;
+  std::vector<Case> cases = {
+      {"time-out", slow, TransportException::Kind::Timeout, "Timeout"},
+      {"nothing listens", request("GET", "http://127.0.0.1:" + std::to_string(testing::freePort()) + "/"),
+       TransportException::Kind::Failure, "connect"},
+      {"not http", request("GET", "file:///etc/passwd"), TransportException::Kind::Failure, "protocol"},
+      {"header line break", request("GET", server_.url("/echo"), {{"X-A", "1\r\nX-Injected: 2"}}),
+       TransportException::Kind::Failure, "line break"},
+      {"bad header name", request("GET", server_.url("/echo"), {{"X A", "1"}}), TransportException::Kind::Failure,
+       "header name"},
+      {"long header line", request("GET", server_.url("/long-header")), TransportException::Kind::Failure, "The answer's headers exceed"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      runBlocking(transport_.send(c.request));
+      ADD_FAILURE() << "no error";
+    } catch (const TransportException& e) {
+      EXPECT_EQ(e.kind(), c.kind);
+      EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+      EXPECT_NE(dynamic_cast<const IOException*>(&e), nullptr);
+    }
+  }
+}
+
+TEST_F(CurlHttpTransportTest, AnswerBodyIsBoundedByTheLimit) {
+  auto whole = runBlocking(transport_.send(request("GET", server_.url("/big"))));
+  EXPECT_EQ(whole.body.size(), 10u << 20);
+
+  CurlHttpTransport small(CurlHttpTransport::Limits{.maxBodyBytes = 1u << 20, .maxHeaderBytes = 64u << 10});
+  try {
+    runBlocking(small.send(request("GET", server_.url("/big"))));
+    ADD_FAILURE() << "no error";
+  } catch (const TransportException& e) {
+    EXPECT_EQ(e.kind(), TransportException::Kind::Failure);
+    EXPECT_STREQ(e.what(), "The answer's body exceeds 1048576 bytes");
+  }
+}
+
+Task<void> sendAndRecord(CurlHttpTransport* transport, TransportRequest r, Dispatcher* expected,
+                         std::promise<bool>* onItsDispatcher) {
+  auto response = co_await transport->send(std::move(r));
+  onItsDispatcher->set_value(response.status == 201 && Dispatcher::current() == expected);
+}
+
+TEST_F(CurlHttpTransportTest, CompletionResumesTheTaskOnItsOwnDispatcher) {
+  std::promise<bool> onItsDispatcher;
+  auto job = launch(Dispatchers::defaultDispatcher(),
+                    sendAndRecord(&transport_, request("GET", server_.url("/echo")),
+                                  Dispatchers::defaultDispatcher().get(), &onItsDispatcher));
+  auto result = onItsDispatcher.get_future();
+  ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(result.get());
+}
+
+Task<void> sendExpectingCancellation(CurlHttpTransport* transport, TransportRequest r, std::atomic<int>* outcome) {
+  try {
+    co_await transport->send(std::move(r));
+    outcome->store(1);
+  } catch (const CancellationException&) {
+    outcome->store(2);
+    throw;
+  }
+}
+
+TEST_F(CurlHttpTransportTest, CancellingAbandonsTheWaitAtOnceAndDropsTheLateAnswer) {
+  std::atomic<int> outcome{0};
+  auto job = launch(Dispatchers::io(), sendExpectingCancellation(&transport_, request("GET", server_.url("/slow")), &outcome));
+  std::this_thread::sleep_for(100ms);
+  auto cancelledAt = std::chrono::steady_clock::now();
+  job->cancel();
+  while (outcome.load() == 0 && std::chrono::steady_clock::now() - cancelledAt < 5s) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(outcome.load(), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, 1500ms);  // well before the answer
+  // The late answer arrives and is dropped; the transport goes on serving.
+  std::this_thread::sleep_for(2100ms);
+  EXPECT_EQ(outcome.load(), 2);
+  EXPECT_EQ(runBlocking(transport_.send(request("GET", server_.url("/echo")))).status, 201);
+}
+
+}  // namespace
+}  // namespace corvanta
