@@ -61,6 +61,9 @@
 #include "CVSDKModels.h"
 #include "CVSDKStorage.h"
 #include "CVSDKDi.h"
+#include "CVSDKCallbackStream.h"
+#include "CVSDKUseCases.h"
+#include "CVSDKFactories.h"
 #include "CVSDKValidation.h"
 
 #endif /* CVSDK_H */
