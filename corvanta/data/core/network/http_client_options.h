@@ -11,7 +11,7 @@ namespace corvanta {
 struct HttpClientOptions {
   std::chrono::milliseconds requestTimeout{60000};
   std::chrono::milliseconds connectTimeout{60000};
-  std::shared_ptr<HttpTransport> transport;  // the process-wide transport when null
+  std::shared_ptr<HttpTransport> transport{};  // the process-wide transport when null
 };
 
 }  // namespace corvanta

@@ -1,0 +1,282 @@
+#include "test_backend_server.h"
+
+#include <chrono>
+#include <thread>
+
+namespace corvanta::backend {
+
+namespace {
+
+constexpr std::size_t kRecordedRequests = 100;
+constexpr std::size_t kMaxRequestBody = 1u << 20;
+// Marks an answer that must go out without "Content-Type" (the server adds one to any body).
+constexpr const char* kNoContentType = "X-Test-Backend-No-Content-Type";
+
+void answerError(httplib::Response& res, int status, const std::string& message) {
+  res.status = status;
+  res.set_content(nlohmann::json{{"code", status}, {"message", message}}.dump(), "application/json");
+}
+
+int intParam(const httplib::Request& req, const char* name, int fallback) {
+  if (!req.has_param(name)) return fallback;
+  try {
+    return std::stoi(req.get_param_value(name));
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
+bool isUserRecord(const nlohmann::json& user) {
+  return user.is_object() && user.contains("email") && user["email"].is_string() &&
+         user.contains("enable_notifications") && user["enable_notifications"].is_boolean() &&
+         user.contains("name") && user["name"].is_string() && user.contains("profile_picture") &&
+         user["profile_picture"].is_string();
+}
+
+// Adds an undeclared key of every JSON kind to an object.
+void addExtraKeys(nlohmann::json& object) {
+  object["extra_text"] = "x";
+  object["extra_number"] = 1.5;
+  object["extra_object"] = {{"nested", {1, 2, 3}}};
+  object["extra_null"] = nullptr;
+}
+
+}  // namespace
+
+TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::move(settings)) {
+  const std::size_t threads = settings_.threads;
+  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server_.set_payload_max_length(kMaxRequestBody);
+  server_.set_keep_alive_max_count(100000);
+  server_.set_keep_alive_timeout(30);
+
+  server_.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.has_header(kNoContentType)) {
+      res.headers.erase(kNoContentType);
+      res.headers.erase("Content-Type");
+    }
+  });
+
+  server_.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+
+  auto user = [this](const httplib::Request& req, httplib::Response& res) { handleUser(req, res); };
+  server_.Get("/user", user);
+  server_.Post("/user", user);
+  server_.Put("/user", user);
+
+  // /hop/<n>: a chain of redirects that ends at /user.
+  auto hop = [](const httplib::Request& req, httplib::Response& res) {
+    const int n = std::stoi(req.matches[1].str());
+    res.status = 302;
+    res.set_header("Location", n == 0 ? std::string("/user") : "/hop/" + std::to_string(n - 1));
+  };
+  server_.Get(R"(/hop/(\d{1,4}))", hop);
+  server_.Put(R"(/hop/(\d{1,4}))", hop);
+
+  server_.Post("/control/next", [this](const httplib::Request& req, httplib::Response& res) {
+    AnswerMode mode;
+    mode.mode = req.has_param("mode") ? req.get_param_value("mode") : "normal";
+    static const char* known[] = {"normal", "status", "html", "notUserResponse", "extraKeys", "redirect", "delay", "drop"};
+    if (std::find(std::begin(known), std::end(known), mode.mode) == std::end(known)) {
+      answerError(res, 400, "Unknown mode " + mode.mode);
+      return;
+    }
+    mode.status = intParam(req, "status", 0);
+    mode.body = req.body;
+    mode.hasContentType = req.has_param("contentType");
+    mode.contentType = req.get_param_value("contentType");
+    mode.hops = std::max(1, intParam(req, "hops", 1));
+    mode.location = req.get_param_value("location");
+    mode.delayMs = std::max(0, intParam(req, "delayMs", 0));
+    const int count = intParam(req, "count", 1);
+    std::lock_guard lock(mutex_);
+    modes_.push_back({mode, count});
+    res.set_content("{}", "application/json");
+  });
+  server_.Post("/control/reset", [this](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mutex_);
+    modes_.clear();
+    users_.clear();
+    requests_.clear();
+    res.set_content("{}", "application/json");
+  });
+  server_.Get("/control/requests", [this](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mutex_);
+    res.set_content(nlohmann::json(requests_).dump(), "application/json");
+  });
+  server_.Get("/control/stats", [this](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mutex_);
+    res.set_content(nlohmann::json{{"inFlight", inFlight_}, {"handled", handled_}}.dump(), "application/json");
+  });
+}
+
+bool TestBackendServer::run() {
+  if (!server_.bind_to_port(settings_.host, settings_.port)) return false;
+  return server_.listen_after_bind();
+}
+
+std::string TestBackendServer::selfUrl() const {
+  return "http://" + settings_.host + ":" + std::to_string(settings_.port);
+}
+
+AnswerMode TestBackendServer::takeMode() {
+  std::lock_guard lock(mutex_);
+  if (modes_.empty()) return {};
+  AnswerMode mode = modes_.front().mode;
+  // A negative count keeps the mode until the next reset.
+  if (modes_.front().remaining > 0 && --modes_.front().remaining == 0) modes_.pop_front();
+  return mode;
+}
+
+void TestBackendServer::record(const httplib::Request& req) {
+  nlohmann::json headers = nlohmann::json::array();
+  for (const auto& [name, value] : req.headers) {
+    if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT") {
+      headers.push_back({name, value});
+    }
+  }
+  std::lock_guard lock(mutex_);
+  requests_.push_back({{"method", req.method}, {"path", req.path}, {"headers", headers}, {"body", req.body}});
+  if (requests_.size() > kRecordedRequests) requests_.pop_front();
+}
+
+bool TestBackendServer::authenticate(const httplib::Request& req, Identity& identity) {
+  std::string token = req.get_header_value("Authorization");
+  if (token.rfind("Bearer ", 0) == 0) token.erase(0, 7);
+  if (token.empty()) return false;
+  if (settings_.emulatorAddress.empty()) {
+    if (token != settings_.fixedToken) return false;
+    identity = {"fixed-user", settings_.fixedEmail};
+    return true;
+  }
+  httplib::Client emulator("http://" + settings_.emulatorAddress);
+  emulator.set_connection_timeout(5);
+  emulator.set_read_timeout(10);
+  auto answer = emulator.Post("/identitytoolkit.googleapis.com/v1/accounts:lookup?key=test-backend",
+                              nlohmann::json{{"idToken", token}}.dump(), "application/json");
+  if (!answer || answer->status != 200) return false;
+  auto body = nlohmann::json::parse(answer->body, nullptr, false);
+  if (body.is_discarded() || !body.contains("users") || !body["users"].is_array() || body["users"].empty()) return false;
+  const auto& found = body["users"][0];
+  identity.uid = found.value("localId", "");
+  identity.email = found.value("email", "");
+  return !identity.uid.empty();
+}
+
+nlohmann::json TestBackendServer::userResponse(const nlohmann::json& user, const std::string& uid) const {
+  return {{"post_url",
+           {{"fields",
+             {{"AWSAccessKeyId", "TESTBACKENDKEY"},
+              {"key", "profile/" + uid + ".jpg"},
+              {"policy", "dGVzdC1wb2xpY3k="},
+              {"signature", "dGVzdC1zaWduYXR1cmU="}}},
+            {"url", selfUrl() + "/upload"}}},
+          {"read_url", selfUrl() + "/picture/" + uid},
+          {"user", user}};
+}
+
+void TestBackendServer::handleUser(const httplib::Request& req, httplib::Response& res) {
+  record(req);
+  {
+    std::lock_guard lock(mutex_);
+    ++inFlight_;
+  }
+  struct Done {
+    TestBackendServer* self;
+    ~Done() {
+      std::lock_guard lock(self->mutex_);
+      --self->inFlight_;
+      ++self->handled_;
+    }
+  } done{this};
+
+  Identity identity;
+  if (!authenticate(req, identity)) {
+    answerError(res, 401, "Missing or invalid ID token");
+    return;
+  }
+  const AnswerMode mode = takeMode();
+  if (mode.mode == "delay") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(mode.delayMs));
+  } else if (mode.mode == "status") {
+    res.status = mode.status != 0 ? mode.status : 500;
+    if (mode.body.empty() && !mode.hasContentType) {
+      answerError(res, res.status, "Answer of status " + std::to_string(res.status));
+      return;
+    }
+    res.body = mode.body;
+    if (!mode.hasContentType || !mode.contentType.empty()) {
+      res.set_header("Content-Type", mode.hasContentType ? mode.contentType : "application/json");
+    } else {
+      res.set_header(kNoContentType, "1");
+    }
+    return;
+  } else if (mode.mode == "html") {
+    res.status = mode.status != 0 ? mode.status : 500;
+    res.set_content("<html><body><h1>Internal Server Error</h1></body></html>", "text/html");
+    return;
+  } else if (mode.mode == "notUserResponse") {
+    res.status = mode.status != 0 ? mode.status : 200;
+    res.set_content(R"({"unexpected": true, "user": "nobody"})", "application/json");
+    return;
+  } else if (mode.mode == "redirect") {
+    res.status = mode.status != 0 ? mode.status : 302;
+    res.set_header("Location", !mode.location.empty() ? mode.location
+                                : mode.hops == 1     ? std::string("/user")
+                                                     : "/hop/" + std::to_string(mode.hops - 2));
+    // A client that does not follow reads this as the error body.
+    res.set_content(nlohmann::json{{"code", res.status}, {"message", "Moved"}}.dump(), "application/json");
+    return;
+  } else if (mode.mode == "drop") {
+    // Promises a body, then closes the connection without sending it.
+    res.set_content_provider(64, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+    return;
+  }
+
+  std::unique_lock lock(mutex_);
+  auto existing = users_.find(identity.uid);
+  nlohmann::json user;
+  if (req.method == "GET") {
+    if (existing == users_.end()) {
+      lock.unlock();
+      answerError(res, 404, "User not found");
+      return;
+    }
+    user = existing->second;
+  } else if (req.method == "POST") {
+    if (existing == users_.end()) {
+      existing = users_
+                     .emplace(identity.uid, nlohmann::json{{"email", identity.email},
+                                                           {"enable_notifications", false},
+                                                           {"id", nextId_++},
+                                                           {"name", ""},
+                                                           {"profile_picture", ""},
+                                                           {"user_type", "regular"}})
+                     .first;
+    }
+    user = existing->second;
+  } else {
+    auto sent = nlohmann::json::parse(req.body, nullptr, false);
+    if (sent.is_discarded() || !isUserRecord(sent)) {
+      lock.unlock();
+      answerError(res, 400, "The body is not a user");
+      return;
+    }
+    if (existing != users_.end() && existing->second.contains("id")) sent["id"] = existing->second["id"];
+    users_[identity.uid] = sent;
+    user = sent;
+  }
+  lock.unlock();
+  auto body = userResponse(user, identity.uid);
+  if (mode.mode == "extraKeys") {
+    addExtraKeys(body);
+    addExtraKeys(body["post_url"]);
+    addExtraKeys(body["post_url"]["fields"]);
+    addExtraKeys(body["user"]);
+    body["user"]["user_type"] = "gold";  // names no entry
+  }
+  res.status = 200;
+  res.set_content(body.dump(), "application/json");
+}
+
+}  // namespace corvanta::backend

@@ -1,0 +1,71 @@
+#pragma once
+// The local backend: GET, POST and PUT "user" for the bearer of an accepted ID token, users kept
+// in memory, and control requests that shape the next answers (see README.md beside this file).
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace corvanta::backend {
+
+struct BackendSettings {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::string fixedToken;        // accepted token in fixed-token mode
+  std::string fixedEmail = "user@example.com";
+  std::string emulatorAddress;   // host:port of the Authentication emulator (emulator-token mode)
+  std::size_t threads = 16;
+};
+
+// How the next request of "user" is answered.
+struct AnswerMode {
+  std::string mode = "normal";  // normal, status, html, notUserResponse, extraKeys, redirect, delay, drop
+  int status = 0;
+  std::string body;
+  std::string contentType;
+  bool hasContentType = false;
+  int hops = 1;
+  std::string location;
+  int delayMs = 0;
+};
+
+class TestBackendServer {
+ public:
+  explicit TestBackendServer(BackendSettings settings);
+  // Serves until stopped; false when the address could not be bound.
+  bool run();
+  void stop() { server_.stop(); }
+
+ private:
+  struct Identity {
+    std::string uid;
+    std::string email;
+  };
+  struct AnswerQueueEntry {
+    AnswerMode mode;
+    int remaining;
+  };
+
+  void handleUser(const httplib::Request& req, httplib::Response& res);
+  bool authenticate(const httplib::Request& req, Identity& identity);
+  AnswerMode takeMode();
+  nlohmann::json userResponse(const nlohmann::json& user, const std::string& uid) const;
+  void record(const httplib::Request& req);
+  std::string selfUrl() const;
+
+  BackendSettings settings_;
+  httplib::Server server_;
+  std::mutex mutex_;
+  std::map<std::string, nlohmann::json> users_;  // by uid
+  int nextId_ = 1;
+  std::deque<AnswerQueueEntry> modes_;
+  std::deque<nlohmann::json> requests_;  // the latest requests of "user"
+  std::size_t inFlight_ = 0;
+  std::size_t handled_ = 0;
+};
+
+}  // namespace corvanta::backend
