@@ -60,6 +60,8 @@
 #include "CVSDKFlow.h"
 #include "CVSDKModels.h"
 #include "CVSDKStorage.h"
+#include "CVSDKUser.h"
+#include "CVSDKAuthRepository.h"
 #include "CVSDKDi.h"
 #include "CVSDKCallbackStream.h"
 #include "CVSDKUseCases.h"

@@ -35,6 +35,13 @@ class AnyValue {
 
   friend bool operator==(const AnyValue& a, const AnyValue& b) noexcept { return a.equals(b); }
 
+  // The held value when it is of type T exactly, else null; lent while this value lives.
+  template <class T>
+  const T* getIf() const noexcept {
+    if (held_->type() != typeid(T)) return nullptr;
+    return &static_cast<const Model<T>&>(*held_).value;
+  }
+
  private:
   struct Concept {
     virtual ~Concept() = default;

@@ -113,6 +113,25 @@ TEST_F(DataStoreApiTest, AbsentTokenKeepsTheStoredToken) {
   EXPECT_EQ(decodePreferences(fileBytes()).get(stringKey("token")), "token-1");
 }
 
+TEST_F(DataStoreApiTest, ConditionalSaveWritesOnlyWhileTheFileHoldsTheExpectedSettings) {
+  const AppInfo read(false, "old", LocalType::PREMIUM);
+  save(read);
+  const int writesBefore = fileSystem->writes();
+  // Still current: saved.
+  EXPECT_TRUE(runBlocking(api->saveIfCurrent(read, read.copy(false, "mine", LocalType::PREMIUM))));
+  EXPECT_EQ(current(), AppInfo(false, "mine", LocalType::PREMIUM));
+  // Stale: a newer save came between the read and this save; the file keeps the newer one.
+  EXPECT_FALSE(runBlocking(api->saveIfCurrent(read, read.copy(false, "old", LocalType::PREMIUM))));
+  EXPECT_EQ(current(), AppInfo(false, "mine", LocalType::PREMIUM));
+  EXPECT_EQ(fileSystem->writes(), writesBefore + 1);
+  // Defaults read from a missing file are current until something is written.
+  std::filesystem::remove(path);
+  auto fresh = std::make_shared<DataStoreApiImpl>(
+      std::make_shared<PreferenceDataStore>([p = path] { return p; }, fileSystem));
+  EXPECT_TRUE(runBlocking(fresh->saveIfCurrent(kDefaults, AppInfo(true, "t", LocalType::REGULAR))));
+  EXPECT_EQ(decodePreferences(fileBytes()).get(stringKey("token")), "t");
+}
+
 TEST_F(DataStoreApiTest, UnknownTypeNameFailsTheStreamUntilASaveMendsIt) {
   putFile(testing::ProtobufPeer().encodeFromText(R"(preferences { key: "type" value { string: "regular" } })"));
   EXPECT_EQ(streamFailure(), "com.ostrelvane.corvanta.sdk.core.IllegalArgumentException: Invalid enum value name: regular");

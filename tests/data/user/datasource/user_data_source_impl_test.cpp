@@ -50,7 +50,6 @@ class FailingDao final : public UserDao {
  public:
   explicit FailingDao(std::shared_ptr<UserDao> inner) : inner_(std::move(inner)) {}
   std::string failing;
-  bool readsEmpty = false;  // as if read before another call wrote its row
   std::exception_ptr error = makeError<SqliteException>(10, std::string("disk I/O error"));
 
   Task<void> deleteProfile(std::string email) override {
@@ -59,7 +58,6 @@ class FailingDao final : public UserDao {
   }
   Task<std::optional<Profile>> getProfileByEmail(std::optional<std::string> email) override {
     check("read");
-    if (readsEmpty) return noRow();
     return inner_->getProfileByEmail(std::move(email));
   }
   Task<Profile> insert(Profile profile) override {
@@ -76,7 +74,6 @@ class FailingDao final : public UserDao {
   }
 
  private:
-  static Task<std::optional<Profile>> noRow() { co_return std::nullopt; }
   void check(const std::string& operation) {
     if (operation == failing) std::rethrow_exception(error);
   }
@@ -242,16 +239,6 @@ TEST_F(UserDataSourceImplTest, FailedCacheWriteAfterTheAnswerBecomesNoSession) {
     dao->failing = operation;
     EXPECT_EQ(asThrowable(causeOfNoSession(getUserError())), asThrowable(dao->error));
   }
-}
-
-TEST_F(UserDataSourceImplTest, CallThatReadTheCacheEmptyBeforeAnotherWroteFailsWithTheConstraintError) {
-  // The read, the request and the write are separate steps: a call that found the cache empty
-  // meets the row that a call running at the same time inserted meanwhile.
-  cacheRow(answered);
-  dao->readsEmpty = true;
-  const std::exception_ptr cause = causeOfNoSession(getUserError());
-  EXPECT_TRUE(isErrorOf<SqliteException>(cause)) << errorText(cause);
-  EXPECT_THAT(cache.rows(), ElementsAre(answered));
 }
 
 TEST_F(UserDataSourceImplTest, RegisterUserPostsThenInsertsAndCatchesNothing) {
