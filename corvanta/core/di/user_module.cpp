@@ -5,11 +5,13 @@
 #include "corvanta/core/di/scope.h"
 #include "corvanta/core/di/use_case_definition.h"
 #include "corvanta/data/auth/datasource/auth_data_source.h"
+#include "corvanta/data/core/network/http_client.h"
 #include "corvanta/data/user/datasource/user_data_source.h"
 #include "corvanta/data/user/datasource/user_data_source_impl.h"
 #include "corvanta/data/user/local/user_dao.h"
 #include "corvanta/data/user/local/user_dao_impl.h"
 #include "corvanta/data/user/remote/user_api.h"
+#include "corvanta/data/user/remote/user_api_impl.h"
 #include "corvanta/data/user/user_repository.h"
 #include "corvanta/data/user/user_repository_impl.h"
 #include "corvanta/database/corvanta_database.h"
@@ -24,6 +26,7 @@ namespace {
 std::shared_ptr<const Module> makeUserModule() {
   auto m = std::make_shared<Module>();
   m->single<UserDao>([](Scope& s) { return std::make_shared<UserDaoImpl>(s.get<CorvantaDatabase>()); });
+  m->single<UserApi>([](Scope& s) { return std::make_shared<UserApiImpl>(s.get<HttpClient>()); });
   m->single<UserDataSource>([](Scope& s) {
     auto userDao = s.get<UserDao>();
     auto userApi = s.get<UserApi>();

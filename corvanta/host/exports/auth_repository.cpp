@@ -7,7 +7,7 @@
 #include "CVSDK/CVSDKAuthRepository.h"
 #include "corvanta/host/bridge.h"
 #include "corvanta/host/exports/auth_repository_export.h"
-#include "corvanta/host/models_export.h"
+#include "corvanta/host/exports/models_export.h"
 
 CORVANTA_HOST_PROTOCOL(CVSDKAuthRepository)
 

@@ -8,8 +8,8 @@
 #include "CVSDK/CVSDKUser.h"
 #include "corvanta/host/bridge.h"
 #include "corvanta/host/exports/user_export.h"
-#include "corvanta/host/models_export.h"
-#include "corvanta/host/storage_export.h"
+#include "corvanta/host/exports/models_export.h"
+#include "corvanta/host/exports/storage_export.h"
 
 CORVANTA_HOST_PROTOCOL(CVSDKUserApi)
 CORVANTA_HOST_PROTOCOL(CVSDKUserDao)

@@ -3,18 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "corvanta/core/coroutines/dispatcher.h"
 #include "corvanta/core/coroutines/dispatchers.h"
 #include "corvanta/core/di/auth_use_cases_factory.h"
 #include "corvanta/core/di/container_errors.h"
+#include "corvanta/core/di/core_module.h"
 #include "corvanta/core/di/data_store_use_cases_factory.h"
+#include "corvanta/core/di/module.h"
 #include "corvanta/core/di/setup_di.h"
 #include "corvanta/core/di/user_use_cases_factory.h"
 #include "corvanta/data/auth/auth_repository.h"
@@ -32,6 +34,7 @@
 #include "corvanta/data/user/remote/user_api.h"
 #include "corvanta/data/user/user_repository.h"
 #include "corvanta/database/corvanta_database.h"
+#include "corvanta/database/database_driver_factory.h"
 #include "fresh_process.h"
 #include "temporary_user_directories.h"
 
@@ -175,15 +178,21 @@ std::vector<std::string> messageChain(std::exception_ptr error) {
 
 TEST(UseCaseFactories, AFailedBuildNestsOneErrorPerLevelStoresNothingAndIsTriedAgain) {
   inFreshProcess([] {
-    const std::string root = useTemporaryUserDirectories();
-    // The database directory cannot be made below a regular file.
-    std::ofstream(root + "/data") << "not a directory";
-    SetupDi::shared().initContainer();
-    Container& container = SetupDi::shared().getContainer();
+    useTemporaryUserDirectories();
+    // The seven modules, with the SQL driver's definition replaced by one that fails once.
+    auto failsOnce = std::make_shared<Module>();
+    failsOnce->single<SqlDriver>([](Scope&) -> std::shared_ptr<SqlDriver> {
+      static bool failed = false;
+      if (!std::exchange(failed, true)) throw IOException(std::optional<std::string>("disk unavailable"));
+      return DatabaseDriverFactory().createDriver();
+    });
+    Container container;
+    container.loadModules(appModules());
+    container.loadModules({failsOnce});
 
     std::exception_ptr failure;
     try {
-      UserUseCasesFactory::shared().userInfoUseCase();
+      container.get<UserInfoUseCase>();
     } catch (...) {
       failure = std::current_exception();
     }
@@ -195,14 +204,19 @@ TEST(UseCaseFactories, AFailedBuildNestsOneErrorPerLevelStoresNothingAndIsTriedA
       EXPECT_NE(chain[i].find("InstanceCreationException"), std::string::npos) << chain[i];
       EXPECT_NE(chain[i].find("corvanta::" + levels[i] + "'"), std::string::npos) << chain[i];
     }
-    EXPECT_EQ(chain.back().find("InstanceCreationException"), std::string::npos) << chain.back();
+    std::exception_ptr innermost = failure;
+    while (asThrowable(innermost) && asThrowable(innermost)->cause())
+      innermost = asThrowable(innermost)->cause();
+    EXPECT_TRUE(isErrorOf<IOException>(innermost)) << chain.back();
+    EXPECT_EQ(errorMessage(innermost), std::optional<std::string>("disk unavailable"));
     for (const Key& k : {key<UserInfoUseCase>(), key<UserRepository>(), key<UserDataSource>(), key<UserDao>(),
                          key<CorvantaDatabase>(), key<SqlDriver>()}) {
       EXPECT_FALSE(isBuilt(container, k)) << typeNameOf(k.type);
     }
 
-    std::filesystem::remove(root + "/data");
-    EXPECT_NE(UserUseCasesFactory::shared().userInfoUseCase(), nullptr);
+    const auto info = container.get<UserInfoUseCase>();
+    EXPECT_NE(info, nullptr);
+    EXPECT_EQ(container.get<UserInfoUseCase>(), info);
     EXPECT_TRUE(isBuilt(container, key<SqlDriver>()));
   });
 }
