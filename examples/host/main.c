@@ -46,6 +46,7 @@ typedef struct {
   int items;
   bool ended;
   bool cancelled;
+  bool secretData; /* items carry an ID token: shown masked */
 } Collection;
 
 static void onItem(void *context, CVSDKObject *item, CVSDKObject *next) {
@@ -53,7 +54,11 @@ static void onItem(void *context, CVSDKObject *item, CVSDKObject *next) {
   pthread_mutex_lock(&c->mutex);
   if (!c->first) c->first = CVSDKBase_retain(item);
   ++c->items;
-  printf("    item: %s\n", CVSDKBase_description(item));
+  if (c->secretData && CVSDKResultState_isSuccess(item)) {
+    printf("    item: Success(data=****)\n");
+  } else {
+    printf("    item: %s\n", CVSDKBase_description(item));
+  }
   pthread_cond_broadcast(&c->changed);
   pthread_mutex_unlock(&c->mutex);
   CVSDKBlock_invoke(next); /* ready for the next one */
@@ -115,10 +120,11 @@ static void runStep(const char *step, CVSDKObject *stream, bool expectSuccess) {
 }
 
 /* Collects a continuing stream for a moment, then cancels it. */
-static void runForAMoment(const char *step, CVSDKObject *stream) {
+static void runForAMoment(const char *step, CVSDKObject *stream, bool secretData) {
   printf("%s\n", step);
   Collection c;
   collectionInit(&c);
+  c.secretData = secretData;
   CVSDKObject *cancel = CVSDKCallbackStream_start(stream, onItem, onCompletion, onCancellation, &c);
   awaitFirstItem(&c);
   sleepMillis(300);
@@ -182,7 +188,7 @@ static bool stopBackend(void) {
 
 int main(void) {
   const char *email = "ada@example.com";
-  const char *password = "Corvanta-2026";
+  const char *password = "Corvanta!2026";
   CVSDKBase_setFailureHandler_context(onFailure, NULL);
 
   printf("Start the library\n");
@@ -215,9 +221,10 @@ int main(void) {
           CVSDKUserInfoUpdateUseCase_invokeUserUi(CVSDKUserUseCasesFactory_userInfoUpdateUseCase(user), edited), true);
   CVSDKBase_release(edited);
 
-  runForAMoment("Collect the ID tokens", CVSDKTokenUseCase_invoke(CVSDKAuthUseCasesFactory_tokenUseCase(auth)));
+  runForAMoment("Collect the ID tokens", CVSDKTokenUseCase_invoke(CVSDKAuthUseCasesFactory_tokenUseCase(auth)),
+                true);
   runForAMoment("Collect the settings",
-                CVSDKPreferencesUseCase_invoke(CVSDKDataStoreUseCasesFactory_preferencesUseCase(settings)));
+                CVSDKPreferencesUseCase_invoke(CVSDKDataStoreUseCasesFactory_preferencesUseCase(settings)), false);
 
   if (stopBackend()) {
     runStep("Read the profile without the backend (from the cache)",
