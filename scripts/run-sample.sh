@@ -42,7 +42,15 @@ wait_for() { # url, seconds
 work="$(mktemp -d "${TMPDIR:-/tmp}/corvanta-sample-XXXXXX")"
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  # A peer that does not end within five seconds is killed with its whole group.
+  for _ in $(seq 1 50); do
+    alive=0
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    [ "$alive" = 0 ] && break
+    sleep 0.1
+  done
+  for pid in "${pids[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -58,8 +66,9 @@ cat > "$work/firebase.json" <<JSON
                "logging": {"host": "127.0.0.1", "port": $logging_port},
                "ui": {"enabled": false}, "singleProjectMode": true}}
 JSON
-FIREBASE_CLI_DISABLE_UPDATE_CHECK=true CI=true setsid "$firebase" emulators:start --only auth \
-  --project demo-corvanta --config "$work/firebase.json" > "$work/emulator.log" 2>&1 &
+# Run from the scratch folder: the emulator leaves debug logs in its working directory.
+(cd "$work" && FIREBASE_CLI_DISABLE_UPDATE_CHECK=true CI=true exec setsid "$firebase" emulators:start --only auth \
+  --project demo-corvanta --config "$work/firebase.json" > "$work/emulator.log" 2>&1) &
 pids+=($!)
 wait_for "http://127.0.0.1:$auth_port/" 90 || { echo "run-sample: the emulator did not start" >&2; tail -20 "$work/emulator.log" >&2; exit 1; }
 
