@@ -70,15 +70,21 @@ Ref<BlockObject> errorCompletion(std::function<void(std::exception_ptr error)> a
 }
 
 Task<void> awaitHostCompletion(std::function<void(CVSDKObject* completion)> call) {
+  return awaitHostCompletion(std::move(call), nullptr);
+}
+
+Task<void> awaitHostCompletion(std::function<void(CVSDKObject* completion)> call, HostErrorObserver observe) {
   // The awaiter is a named local: g++ 12 mishandles temporaries with non-trivial destructors
   // inside a co_await expression.
-  auto wait = suspendCancellable<void>([call](Completion<void> done) {
-    auto block = errorCompletion([done](std::exception_ptr error) {
-      if (error) {
-        done.fail(std::move(error));
-      } else {
+  auto wait = suspendCancellable<void>([call, observe](Completion<void> done) {
+    auto block = make<BlockObject>(BlockObject::Shape::ErrorOnly, [done, observe](Any, Any error) {
+      if (!error) {
         done.resume();
+        return;
       }
+      std::exception_ptr taken = inboundError(error);
+      if (observe) observe(error, taken);
+      done.fail(std::move(taken));
     });
     call(block.get());
   });

@@ -186,5 +186,9 @@ Task<T> awaitHost(std::function<void(CVSDKObject* completion)> call) {
 
 // The same for the error-only shape.
 Task<void> awaitHostCompletion(std::function<void(CVSDKObject* completion)> call);
+// The same, also telling `observe` which error object the host answered with and the library
+// error it was taken in as, before that error is raised.
+using HostErrorObserver = std::function<void(const Any& hostError, const std::exception_ptr& taken)>;
+Task<void> awaitHostCompletion(std::function<void(CVSDKObject* completion)> call, HostErrorObserver observe);
 
 }  // namespace corvanta::host

@@ -70,23 +70,19 @@
 // ---- A host-implemented protocol: a function table standing in for a C++ interface ----------
 //   // C header: the table (context, destroy, one function per selector; a suspendable one takes
 //   // a `CVSDKObject *completionHandler` block last) and CVSDKUserDao_initWithFunctions.
-//   class HostUserDao final : public UserDao {
+//   // The plumbing (keeping the table, checking it, the handle) is host_implementation.h's.
+//   class HostUserDao final : public UserDao, host::HostImplementation<CVSDKUserDaoFunctions> {
 //    public:
-//     explicit HostUserDao(const CVSDKUserDaoFunctions& f)
-//         : table_(std::make_shared<host::HostTable<CVSDKUserDaoFunctions>>(f)) {}
+//     using HostImplementation::HostImplementation;
 //     Task<Profile> getUser() override {
 //       return host::awaitHost<Profile>([table = table_](CVSDKObject* completion) {
 //         (*table)->getUserWithCompletionHandler((*table)->context, completion);
 //       });
 //     }
-//    private:
-//     std::shared_ptr<host::HostTable<CVSDKUserDaoFunctions>> table_;
 //   };
 //   extern "C" CVSDK_EXPORT CVSDKObject* CVSDKUserDao_initWithFunctions(const CVSDKUserDaoFunctions* f) {
-//     return host::guard(__func__, (CVSDKObject*)nullptr, [&] {
-//       std::shared_ptr<UserDao> dao = std::make_shared<HostUserDao>(*host::required(f, "functions"));
-//       return host::sharedToHost(dao, host::cls::CVSDKUserDao()).detach();
-//     });
+//     return host::initWithHostTable<UserDao, HostUserDao>(
+//         __func__, f, CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDaoFunctions, getUserWithCompletionHandler));
 //   }
 //   fromHost<std::shared_ptr<UserDao>>(handle) then answers the library's own UserDao objects
 //   (exported with a HostShared<UserDao> trait) and the host's alike.
@@ -118,6 +114,7 @@
 #include "corvanta/host/error_object.h"
 #include "corvanta/host/failure.h"
 #include "corvanta/host/flow_object.h"
+#include "corvanta/host/host_implementation.h"
 #include "corvanta/host/object.h"
 #include "corvanta/host/result_state_object.h"
 #include "corvanta/host/throwable_object.h"

@@ -104,17 +104,60 @@ Task<void> collectHostFlow(Ref<HostFlowObject> flow, FlowCollector<Any> out) {
   if (failure) std::rethrow_exception(failure);
 }
 
-Task<void> emitToHost(std::shared_ptr<HostTable<CVSDKFlowCollectorFunctions>> table, Any value) {
+// The error object with which a host collector answered an item, and the library error it was
+// taken in as.
+struct CollectorAnswer {
+  std::mutex mutex;
+  Any hostError;
+  std::exception_ptr taken;
+};
+
+Task<void> emitToHost(std::shared_ptr<HostTable<CVSDKFlowCollectorFunctions>> table, Any value,
+                      std::shared_ptr<CollectorAnswer> answer) {
   std::function<void(CVSDKObject*)> call = [table, value](CVSDKObject* completion) {
     (*table)->emitValue_completionHandler((*table)->context, value.get(), completion);
   };
-  Task<void> answered = awaitHostCompletion(std::move(call));
+  HostErrorObserver observe = [answer](const Any& hostError, const std::exception_ptr& taken) {
+    if (!answer) return;
+    std::lock_guard lock(answer->mutex);
+    answer->hostError = hostError;
+    answer->taken = taken;
+  };
+  Task<void> answered = awaitHostCompletion(std::move(call), std::move(observe));
   co_await std::move(answered);
 }
 
-Task<void> collectInto(Flow<Any> flow, FlowCollector<Any> collector) {
-  Task<void> collecting = flow.collect(std::move(collector));
+FlowCollector<Any> hostCollector(CVSDKObject* collector, const char* parameter,
+                                 std::shared_ptr<CollectorAnswer> answer) {
+  auto table = as<HostCollectorObject>(collector, parameter).table();
+  return FlowCollector<Any>([table, answer](Any value) { return emitToHost(table, std::move(value), answer); });
+}
+
+Task<void> collectAsked(std::function<Any()> ask, const char* member, FlowCollector<Any> out) {
+  Any flow = ask();
+  Flow<Any> items = anyFlowFromHost(flow.get(), member);
+  Task<void> collecting = items.collect(std::move(out));
   co_await std::move(collecting);
+}
+
+// The collection the host starts. When its own collector ends it by answering an item with an
+// error, the completion gets that very error object back: one that wraps a library error would
+// otherwise go out wrapped anew.
+Task<void> collectInto(Flow<Any> flow, FlowCollector<Any> collector, std::shared_ptr<CollectorAnswer> answer) {
+  std::exception_ptr failure;
+  try {
+    Task<void> collecting = flow.collect(std::move(collector));
+    co_await std::move(collecting);
+  } catch (...) {
+    failure = currentError();
+  }
+  if (!failure) co_return;
+  if (answer) {
+    std::lock_guard lock(answer->mutex);
+    auto* hostError = dynamic_cast<ErrorObject*>(answer->hostError.get());
+    if (hostError && answer->taken == failure) failure = makeError<HostError>(Ref<ErrorObject>::retain(hostError));
+  }
+  std::rethrow_exception(failure);
 }
 
 Task<void> emitInto(FlowCollector<Any> collector, Any value) {
@@ -130,14 +173,17 @@ Flow<Any> anyFlowFromHost(CVSDKObject* flow, const char* parameter) {
   return Flow<Any>([hostFlow](FlowCollector<Any> out) { return collectHostFlow(hostFlow, std::move(out)); });
 }
 
+Flow<Any> askedFlowFromHost(std::function<Any()> ask, const char* member) {
+  return Flow<Any>([ask, member](FlowCollector<Any> out) { return collectAsked(ask, member, std::move(out)); });
+}
+
 FlowCollector<Any> collectorFromHost(CVSDKObject* collector, const char* parameter) {
   if (auto* library = dynamic_cast<CollectorObject*>(required(collector, parameter))) {
     return FlowCollector<Any>([collection = library->collection()](Any value) {
       return emitIntoCollection(collection, std::move(value));
     });
   }
-  auto table = as<HostCollectorObject>(collector, parameter).table();
-  return FlowCollector<Any>([table](Any value) { return emitToHost(table, std::move(value)); });
+  return hostCollector(collector, parameter, nullptr);
 }
 
 }  // namespace corvanta::host
@@ -150,7 +196,12 @@ CVSDK_EXPORT void CVSDKFlow_collectCollector_completionHandler(CVSDKObject* flow
                                                                CVSDKErrorCompletionHandler completionHandler,
                                                                void* context) {
   startOperation(__func__, completionHandler, context, [&] {
-    return collectInto(anyFlowFromHost(flow, "flow"), collectorFromHost(collector, "collector"));
+    corvanta::Flow<Any> items = anyFlowFromHost(flow, "flow");
+    if (dynamic_cast<HostCollectorObject*>(collector)) {
+      auto answer = std::make_shared<CollectorAnswer>();
+      return collectInto(std::move(items), hostCollector(collector, "collector", answer), answer);
+    }
+    return collectInto(std::move(items), collectorFromHost(collector, "collector"), nullptr);
   });
 }
 

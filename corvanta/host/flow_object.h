@@ -87,24 +87,38 @@ class HostCollectorObject final : public CVSDKObject {
 Flow<Any> anyFlowFromHost(CVSDKObject* flow, const char* parameter);
 // Any object adopting CVSDKFlowCollector as the receiving end of a collection.
 FlowCollector<Any> collectorFromHost(CVSDKObject* collector, const char* parameter);
+// The stream a host object answers from one of its members (`ask` returns the member's owned
+// answer): asked at each collection, so a missing or wrong answer ends that collection.
+Flow<Any> askedFlowFromHost(std::function<Any()> ask, const char* member);
 
 template <class T>
-Any flowToHost(const Flow<T>& flow) {
-  if constexpr (std::is_same_v<T, Any>) {
-    return make<FlowObject>(flow);
-  } else {
-    return make<FlowObject>(flow.map([](T value) { return Convert<T>::toHost(value); }));
-  }
-}
-
-template <class T>
-Flow<T> flowFromHost(CVSDKObject* flow, const char* parameter) {
-  Flow<Any> items = anyFlowFromHost(flow, parameter);
+Flow<T> itemsFromHost(Flow<Any> items) {
   if constexpr (std::is_same_v<T, Any>) {
     return items;
   } else {
     return items.map([](Any value) { return Convert<T>::fromHost(value.get(), "value"); });
   }
+}
+
+// One handle per library stream object (Flow::identity) while the handle lives, so reading a
+// stream property again answers the same handle; `itemToHost` converts each item.
+template <class T, class ItemToHost>
+Any flowToHost(const Flow<T>& flow, ItemToHost itemToHost) {
+  return identityObject(flow.identity(), [&] { return make<FlowObject>(flow.map(std::move(itemToHost))); });
+}
+
+template <class T>
+Any flowToHost(const Flow<T>& flow) {
+  if constexpr (std::is_same_v<T, Any>) {
+    return identityObject(flow.identity(), [&] { return make<FlowObject>(flow); });
+  } else {
+    return flowToHost(flow, [](T value) { return Convert<T>::toHost(value); });
+  }
+}
+
+template <class T>
+Flow<T> flowFromHost(CVSDKObject* flow, const char* parameter) {
+  return itemsFromHost<T>(anyFlowFromHost(flow, parameter));
 }
 
 template <class T>

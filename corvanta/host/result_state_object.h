@@ -73,7 +73,7 @@ ResultStateView& resultStateFromHost(CVSDKObject* object, const char* parameter)
 template <class T, class ToHost>
 Ref<ResultStateObject> resultStateToHost(const ResultState<T>& state, ToHost&& toHost) {
   if (state.isFailure()) return ResultStateObject::failure(state.exceptionOrNull());
-  return ResultStateObject::success(toHost(*state.getOrNull()));
+  return ResultStateObject::success(toHost(state.successOrNull()->data()));
 }
 
 }  // namespace corvanta::host

@@ -44,14 +44,101 @@ CVSDK_EXPORT CVSDKObject *CVSDKTypeColumnAdapter_decodeDatabaseValue(CVSDKObject
 CVSDK_EXPORT CVSDKObject *CVSDKTypeColumnAdapter_encodeValue(CVSDKObject *self, CVSDKObject *value);
 
 CVSDK_EXPORT const CVSDKClass *CVSDKProfileAdapter_class(void);
-/* `typeAdapter` is a CVSDKTypeColumnAdapter. Owned. */
+/* A column adapter of the host's own, between CVSDKLocalType and the stored text: the library calls
+ * `decodeDatabaseValue` with the stored CVSDKString (lent) and takes its answer, an owned
+ * CVSDKLocalType; `encodeValue` with a CVSDKLocalType (lent), answering an owned CVSDKString.
+ * NULL or another kind of answer fails the library's read or write. */
+typedef struct CVSDKColumnAdapterFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  CVSDKObject *(*decodeDatabaseValue)(void *context, CVSDKObject *databaseValue);
+  CVSDKObject *(*encodeValue)(void *context, CVSDKObject *value);
+} CVSDKColumnAdapterFunctions;
+CVSDK_EXPORT CVSDKObject *CVSDKColumnAdapter_initWithFunctions(const CVSDKColumnAdapterFunctions *functions);
+
+/* `typeAdapter` adopts CVSDKColumnAdapter: a CVSDKTypeColumnAdapter or one of the host's own. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKProfileAdapter_initWithTypeAdapter(CVSDKObject *typeAdapter);
 CVSDK_EXPORT CVSDKObject *CVSDKProfileAdapter_typeAdapter(CVSDKObject *self);
 
 /* ---- driver and schema ---------------------------------------------------------------------- */
 CVSDK_EXPORT const CVSDKClass *CVSDKSqlDriver_protocol(void);
+/* A driver of the host's own, for the statements and the database (CVSDKCorvantaDatabaseQueries,
+ * CVSDKCorvantaDatabaseCompanion). `identifier` is the statement's fixed CVSDKInt, or NULL for one
+ * run only; `binders`, when not NULL, is a CVSDKFunction to call with a CVSDKSqlPreparedStatement
+ * of the host's (CVSDKSqlPreparedStatement_initWithFunctions) before running; `mapper` a
+ * CVSDKFunction to call once with a CVSDKSqlCursor of the host's over the rows. Both are lent
+ * until the function returns. A failure sets `*error` to an owned error (a CVSDKError or
+ * CVSDKThrowable); `beginTransaction` and `endTransactionCommit` answer NULL or an owned error.
+ * The library keeps the levels of nested transactions on each thread and asks the host to begin
+ * and end only the outermost one, with `commit` true when every level succeeded. Listeners are
+ * CVSDKQueryListener objects (one handle per listener; tell one with
+ * CVSDKQueryListener_queryResultsChanged); `queryKeys` is a CVSDKList of CVSDKString. */
+typedef struct CVSDKSqlDriverFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  int64_t (*executeIdentifier_sql_parameters_binders_error)(void *context, CVSDKObject *identifier, const char *sql,
+                                                            int32_t parameters, CVSDKObject *binders,
+                                                            CVSDKObject **error);
+  void (*executeQueryIdentifier_sql_mapper_parameters_binders_error)(void *context, CVSDKObject *identifier,
+                                                                     const char *sql, CVSDKObject *mapper,
+                                                                     int32_t parameters, CVSDKObject *binders,
+                                                                     CVSDKObject **error);
+  CVSDKObject *(*beginTransaction)(void *context);
+  CVSDKObject *(*endTransactionCommit)(void *context, bool commit);
+  void (*addListenerQueryKeys_listener)(void *context, CVSDKObject *queryKeys, CVSDKObject *listener);
+  void (*removeListenerQueryKeys_listener)(void *context, CVSDKObject *queryKeys, CVSDKObject *listener);
+  void (*notifyListenersQueryKeys)(void *context, CVSDKObject *queryKeys);
+} CVSDKSqlDriverFunctions;
+CVSDK_EXPORT CVSDKObject *CVSDKSqlDriver_initWithFunctions(const CVSDKSqlDriverFunctions *functions);
+
+/* A statement of the host's driver: the library binds parameter `index` (0-based); a NULL value
+ * binds SQL NULL. Values are a CVSDKLong, a CVSDKDouble, a CVSDKList of CVSDKUByte (lent). */
+typedef struct CVSDKSqlPreparedStatementFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  void (*bindStringIndex_value)(void *context, int32_t index, const char *value);
+  void (*bindLongIndex_value)(void *context, int32_t index, CVSDKObject *value);
+  void (*bindDoubleIndex_value)(void *context, int32_t index, CVSDKObject *value);
+  void (*bindBytesIndex_value)(void *context, int32_t index, CVSDKObject *value);
+} CVSDKSqlPreparedStatementFunctions;
+CVSDK_EXPORT const CVSDKClass *CVSDKSqlPreparedStatement_protocol(void);
+CVSDK_EXPORT CVSDKObject *CVSDKSqlPreparedStatement_initWithFunctions(
+    const CVSDKSqlPreparedStatementFunctions *functions);
+
+/* A cursor of the host's driver: `next` moves to the next row (false when there is none); the
+ * getters answer column `index` (0-based) of the row as an owned CVSDKString, CVSDKLong,
+ * CVSDKDouble or CVSDKList of CVSDKUByte, or NULL for SQL NULL. */
+typedef struct CVSDKSqlCursorFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  bool (*next)(void *context);
+  CVSDKObject *(*getStringIndex)(void *context, int32_t index);
+  CVSDKObject *(*getLongIndex)(void *context, int32_t index);
+  CVSDKObject *(*getDoubleIndex)(void *context, int32_t index);
+  CVSDKObject *(*getBytesIndex)(void *context, int32_t index);
+} CVSDKSqlCursorFunctions;
+CVSDK_EXPORT const CVSDKClass *CVSDKSqlCursor_protocol(void);
+CVSDK_EXPORT CVSDKObject *CVSDKSqlCursor_initWithFunctions(const CVSDKSqlCursorFunctions *functions);
+
 CVSDK_EXPORT const CVSDKClass *CVSDKSqlSchema_protocol(void);
 CVSDK_EXPORT int64_t CVSDKSqlSchema_version(CVSDKObject *self);
+/* Creates / migrates the schema on `driver` (a CVSDKSqlDriver). */
+CVSDK_EXPORT bool CVSDKSqlSchema_createDriver_error(CVSDKObject *self, CVSDKObject *driver, CVSDKObject **error);
+CVSDK_EXPORT bool CVSDKSqlSchema_migrateDriver_oldVersion_newVersion_error(CVSDKObject *self, CVSDKObject *driver,
+                                                                          int64_t oldVersion, int64_t newVersion,
+                                                                          CVSDKObject **error);
+/* A schema of the host's own. The driver is lent for the call; `createDriver` and
+ * `migrateDriver_oldVersion_newVersion` answer NULL, or an owned error (a CVSDKError or
+ * CVSDKThrowable) that the library raises. */
+typedef struct CVSDKSqlSchemaFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  int64_t (*version)(void *context);
+  CVSDKObject *(*createDriver)(void *context, CVSDKObject *driver);
+  CVSDKObject *(*migrateDriver_oldVersion_newVersion)(void *context, CVSDKObject *driver, int64_t oldVersion,
+                                                      int64_t newVersion);
+} CVSDKSqlSchemaFunctions;
+CVSDK_EXPORT CVSDKObject *CVSDKSqlSchema_initWithFunctions(const CVSDKSqlSchemaFunctions *functions);
 
 CVSDK_EXPORT const CVSDKClass *CVSDKDatabaseDriverFactory_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKDatabaseDriverFactory_init(void);
@@ -98,16 +185,25 @@ CVSDK_EXPORT const CVSDKClass *CVSDKQueryListener_protocol(void);
 CVSDK_EXPORT CVSDKObject *CVSDKQueryListener_initWithFunctions(const CVSDKQueryListenerFunctions *functions);
 CVSDK_EXPORT void CVSDKQuery_addListenerListener(CVSDKObject *self, CVSDKObject *listener);
 CVSDK_EXPORT void CVSDKQuery_removeListenerListener(CVSDKObject *self, CVSDKObject *listener);
+/* Tells the listener that its query's results changed (a host driver's notification). */
+CVSDK_EXPORT void CVSDKQueryListener_queryResultsChanged(CVSDKObject *listener);
 
 /* ---- the database ------------------------------------------------------------------------------ */
 CVSDK_EXPORT const CVSDKClass *CVSDKCorvantaDatabase_protocol(void);
 CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabase_corvantaDatabaseQueries(CVSDKObject *self);
 /* A database of the host's own: the library reads its statements from `corvantaDatabaseQueries`
- * (an owned CVSDKCorvantaDatabaseQueries, asked once) and runs its transactions on them. */
+ * (an owned CVSDKCorvantaDatabaseQueries, asked once) and runs every transaction, with or without
+ * a result, through `transactionNoEnclosing_body`. That function runs its transaction and calls
+ * `body` (a CVSDKFunction, lent) once inside it, with the CVSDKTransaction it runs under, for
+ * example the one that CVSDKSqlTransactions_transactionNoEnclosing_body on the statements hands
+ * its own body (passing `body` on to it does just that). A body that fails or rolls back asks
+ * that transaction to roll back; its error reaches the library's caller. A transaction that never
+ * calls `body` fails the library's call. */
 typedef struct CVSDKCorvantaDatabaseFunctions {
   void *context;
   void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
   CVSDKObject *(*corvantaDatabaseQueries)(void *context);
+  void (*transactionNoEnclosing_body)(void *context, bool noEnclosing, CVSDKObject *body);
 } CVSDKCorvantaDatabaseFunctions;
 CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabase_initWithFunctions(const CVSDKCorvantaDatabaseFunctions *functions);
 CVSDK_EXPORT const CVSDKClass *CVSDKCorvantaDatabaseCompanion_class(void);
@@ -176,6 +272,18 @@ CVSDK_EXPORT void CVSDKPreferencesStore_updateDataTransform_completionHandler(CV
                                                                               CVSDKObject *transform,
                                                                               CVSDKCompletionHandler completionHandler,
                                                                               void *context);
+/* A preferences store of the host's own. `data` answers an owned CVSDKFlow of contents, asked for
+ * at each collection. `updateDataTransform_completionHandler` receives the library's edit (a
+ * CVSDKFunction, lent: retain it to call it later) and a CVSDKBlock of the (result, error) shape:
+ * the host calls the edit with the current content, stores its answer and completes the block
+ * with the new content. An edit that fails answers NULL; the library's caller gets its error. */
+typedef struct CVSDKPreferencesStoreFunctions {
+  void *context;
+  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
+  CVSDKObject *(*data)(void *context);
+  void (*updateDataTransform_completionHandler)(void *context, CVSDKObject *transform, CVSDKObject *completionHandler);
+} CVSDKPreferencesStoreFunctions;
+CVSDK_EXPORT CVSDKObject *CVSDKPreferencesStore_initWithFunctions(const CVSDKPreferencesStoreFunctions *functions);
 
 /* The one store of the process: the first call makes it; later calls answer it and never call
  * their own `producePath` (a CVSDKFunction without arguments answering a CVSDKString path, called

@@ -177,27 +177,33 @@ static void finishedWithoutWaitingCompletesBeforeReturn(void) {
 }
 
 static void collectorAnsweringTheFirstItemWithAnErrorEndsTheCollection(void) {
-  Producer producer;
-  CVSDKObject *stop = CVSDKError_initWithDomain_code_userInfo("HostDomain", 1, NULL);
-  Collector collector = {0};
-  collector.answer = stop;
-  CVSDKObject *flow = newFlow(&producer, 3, true);
-  CVSDKObject *sink = newCollector(&collector);
-  Outcome outcome;
-  outcomeInit(&outcome);
-  CVSDKFlow_collectCollector_completionHandler(flow, sink, recordOutcome, &outcome);
-  awaitOutcome(&outcome);
-  freeProducer(&producer);
-  CHECK(outcomeCalls(&outcome) == 1);
-  CHECK(outcome.error == stop); /* the very error object the collector answered with */
-  CHECK(atomic_load(&collector.items) == 1);
-  CHECK(producer.emits == 1);
-  CHECK(producer.emitted[0].error != NULL); /* the host flow's emit learnt of the end */
-  CVSDKBase_release(collector.lastValue);
-  outcomeFree(&outcome);
-  CVSDKBase_release(sink);
-  CVSDKBase_release(flow);
-  CVSDKBase_release(stop);
+  /* Whoever made the error, the collection's completion gets that very object back. */
+  CVSDKObject *libraryError = CVSDKException_initWithMessage("enough");
+  CVSDKObject *stops[] = {CVSDKError_initWithDomain_code_userInfo("HostDomain", 1, NULL),
+                          CVSDKThrowable_asError(libraryError)};
+  for (size_t i = 0; i < sizeof stops / sizeof stops[0]; ++i) {
+    Producer producer;
+    Collector collector = {0};
+    collector.answer = stops[i];
+    CVSDKObject *flow = newFlow(&producer, 3, true);
+    CVSDKObject *sink = newCollector(&collector);
+    Outcome outcome;
+    outcomeInit(&outcome);
+    CVSDKFlow_collectCollector_completionHandler(flow, sink, recordOutcome, &outcome);
+    awaitOutcome(&outcome);
+    freeProducer(&producer);
+    CHECK(outcomeCalls(&outcome) == 1);
+    CHECK(outcome.error == stops[i]); /* the very error object the collector answered with */
+    CHECK(atomic_load(&collector.items) == 1);
+    CHECK(producer.emits == 1);
+    CHECK(producer.emitted[0].error != NULL); /* the host flow's emit learnt of the end */
+    CVSDKBase_release(collector.lastValue);
+    outcomeFree(&outcome);
+    CVSDKBase_release(sink);
+    CVSDKBase_release(flow);
+    CVSDKBase_release(stops[i]);
+  }
+  CVSDKBase_release(libraryError);
 }
 
 static void waitingOperationCompletesOnTheFinishingThread(void) {

@@ -238,6 +238,38 @@ static void companionsAndSerializers(void) {
   CHECK(CVSDKUserResponseCompanion_serializer(CVSDKUserResponse_companion()) != NULL);
 }
 
+/* Malformed UTF-8 inside a JSON string is repaired to U+FFFD on the way in, so the host gets
+ * well-formed text and records decoded from differently broken bytes are the same record. */
+static void malformedUtf8InJsonIsRepaired(void) {
+  CVSDKObject *serializer = CVSDKUserCompanion_serializer(CVSDKUser_companion());
+  static const struct {
+    const char *name; /* as it stands between the quotes of the JSON */
+    const char *expected;
+  } cases[] = {
+      {"\xff", "\xef\xbf\xbd"},
+      {"A\xc3", "A\xef\xbf\xbd"},                   /* truncated sequence at the end */
+      {"\xc3(\\u00e9", "\xef\xbf\xbd(\xc3\xa9"}, /* a raw fault before an escape */
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, /* an encoded surrogate */
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    char json[160];
+    snprintf(json, sizeof json,
+             "{\"email\":\"a\",\"enable_notifications\":true,\"name\":\"%s\",\"profile_picture\":\"p\"}",
+             cases[i].name);
+    CVSDKObject *error = NULL;
+    CVSDKObject *user = CVSDKSerializer_decodeFromStringText_error(serializer, json, &error);
+    CHECK(user != NULL && error == NULL);
+    CHECK_TEXT(CVSDKUser_name(user), cases[i].expected);
+    CVSDKObject *same = CVSDKUser_initWithEmail_enableNotifications_id_name_profilePicture_pushId_userType(
+        "a", true, NULL, cases[i].expected, "p", NULL, NULL);
+    CHECK(CVSDKBase_isEqual(user, same));
+    CHECK_TEXT(CVSDKBase_description(user), CVSDKBase_description(same));
+    CVSDKBase_release(same);
+    CVSDKBase_release(user);
+    CVSDKBase_release(error);
+  }
+}
+
 /* ---- exceptions ----------------------------------------------------------------------------------- */
 
 static void exceptions(void) {
@@ -327,6 +359,7 @@ int main(void) {
   RUN(enumsAndTheirConversions);
   RUN(recordMappers);
   RUN(companionsAndSerializers);
+  RUN(malformedUtf8InJsonIsRepaired);
   RUN(exceptions);
   RUN(nullForRequiredFieldsIsRefused);
   return c_check_result();

@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <threads.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "c_check.h"
@@ -27,16 +27,16 @@ static void countFailure(void *context, const char *member, CVSDKObject *error) 
 /* ---- completions the test waits for ---------------------------------------------------------- */
 
 typedef struct {
-  mtx_t mutex;
-  cnd_t done;
+  pthread_mutex_t mutex; /* pthread: ThreadSanitizer sees it, C11 mtx_t it does not */
+  pthread_cond_t done;
   int calls;
   CVSDKObject *result; /* retained */
   CVSDKObject *error;  /* retained */
 } Outcome;
 
 static void outcomeInit(Outcome *o) {
-  mtx_init(&o->mutex, mtx_plain);
-  cnd_init(&o->done);
+  pthread_mutex_init(&o->mutex, NULL);
+  pthread_cond_init(&o->done, NULL);
   o->calls = 0;
   o->result = NULL;
   o->error = NULL;
@@ -44,23 +44,23 @@ static void outcomeInit(Outcome *o) {
 static void outcomeFree(Outcome *o) {
   CVSDKBase_release(o->result);
   CVSDKBase_release(o->error);
-  cnd_destroy(&o->done);
-  mtx_destroy(&o->mutex);
+  pthread_cond_destroy(&o->done);
+  pthread_mutex_destroy(&o->mutex);
 }
 static void recordResult(void *context, CVSDKObject *result, CVSDKObject *error) {
   Outcome *o = context;
-  mtx_lock(&o->mutex);
+  pthread_mutex_lock(&o->mutex);
   ++o->calls;
   o->result = CVSDKBase_retain(result);
   o->error = CVSDKBase_retain(error);
-  cnd_signal(&o->done);
-  mtx_unlock(&o->mutex);
+  pthread_cond_signal(&o->done);
+  pthread_mutex_unlock(&o->mutex);
 }
 static void recordError(void *context, CVSDKObject *error) { recordResult(context, NULL, error); }
 static void awaitOutcome(Outcome *o) {
-  mtx_lock(&o->mutex);
-  while (o->calls == 0) cnd_wait(&o->done, &o->mutex);
-  mtx_unlock(&o->mutex);
+  pthread_mutex_lock(&o->mutex);
+  while (o->calls == 0) pthread_cond_wait(&o->done, &o->mutex);
+  pthread_mutex_unlock(&o->mutex);
 }
 
 /* ---- function values --------------------------------------------------------------------------- */
@@ -267,9 +267,14 @@ static void databaseStatements(void) {
 }
 
 /* A database of the host's own hands out the library's statements. */
+/* A database of the host's own: the library reads its statements from the host and runs every
+ * transaction through the host's, which here wraps the statements' own transaction. */
 typedef struct {
   CVSDKObject *queries;
   int asked;
+  int transactions;
+  bool lastNoEnclosing;
+  bool skipBody; /* a faulty host transaction that never runs the body */
   int destroyed;
 } HostDatabase;
 static CVSDKObject *hostQueries(void *context) {
@@ -277,7 +282,21 @@ static CVSDKObject *hostQueries(void *context) {
   ++d->asked;
   return CVSDKBase_retain(d->queries);
 }
+static void hostTransaction(void *context, bool noEnclosing, CVSDKObject *body) {
+  HostDatabase *d = context;
+  ++d->transactions;
+  d->lastNoEnclosing = noEnclosing;
+  if (!d->skipBody) CVSDKSqlTransactions_transactionNoEnclosing_body(d->queries, noEnclosing, body);
+}
 static void hostDatabaseDestroy(void *context) { ((HostDatabase *)context)->destroyed++; }
+
+static bool rowExists(CVSDKObject *queries, const char *email) {
+  CVSDKObject *probe = CVSDKCorvantaDatabaseQueries_getProfileValue_(queries, email);
+  CVSDKObject *row = CVSDKExecutableQuery_executeAsOneOrNull(probe);
+  CVSDKBase_release(probe);
+  CVSDKBase_release(row);
+  return row != NULL;
+}
 
 static void hostDatabase(void) {
   CVSDKObject *factory = CVSDKDatabaseDriverFactory_init();
@@ -286,21 +305,45 @@ static void hostDatabase(void) {
   CVSDKObject *adapter = CVSDKProfileAdapter_initWithTypeAdapter(typeAdapter);
   CVSDKObject *queries = CVSDKCorvantaDatabaseQueries_initWithDriver_ProfileAdapter(driver, adapter);
 
-  HostDatabase state = {queries, 0, 0};
-  CVSDKCorvantaDatabaseFunctions functions = {&state, hostDatabaseDestroy, hostQueries};
+  HostDatabase state = {queries, 0, 0, false, false, 0};
+  CVSDKCorvantaDatabaseFunctions incomplete = {&state, NULL, hostQueries, NULL};
+  int before = atomic_load(&failureCalls);
+  CHECK(CVSDKCorvantaDatabase_initWithFunctions(&incomplete) == NULL);
+  CHECK(atomic_load(&failureCalls) == before + 1);
+
+  CVSDKCorvantaDatabaseFunctions functions = {&state, hostDatabaseDestroy, hostQueries, hostTransaction};
   CVSDKObject *database = CVSDKCorvantaDatabase_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(database, CVSDKCorvantaDatabase_protocol()));
+  CHECK(CVSDKBase_conformsToProtocol(database, CVSDKSqlTransactions_protocol()));
   CHECK(CVSDKCorvantaDatabase_corvantaDatabaseQueries(database) == queries);
 
-  TransactionBody body = {queries, true, 0};
-  CVSDKObject *bodyFunction = CVSDKFunction_initWithBody_context_destroy(insertTwo, &body, NULL);
-  CVSDKSqlTransactions_transactionNoEnclosing_body(database, false, bodyFunction);
-  CHECK(body.bodies == 1);
-  CVSDKObject *probe = CVSDKCorvantaDatabaseQueries_getProfileValue_(queries, "tx1@example.com");
-  CHECK(CVSDKExecutableQuery_executeAsOneOrNull(probe) == NULL); /* rolled back */
-
-  CVSDKBase_release(probe);
+  /* A rollback asked for inside the host's transaction undoes the writes. */
+  TransactionBody rolledBack = {queries, true, 0};
+  CVSDKObject *bodyFunction = CVSDKFunction_initWithBody_context_destroy(insertTwo, &rolledBack, NULL);
+  CVSDKSqlTransactions_transactionNoEnclosing_body(database, true, bodyFunction);
+  CHECK(state.transactions == 1 && state.lastNoEnclosing);
+  CHECK(rolledBack.bodies == 1);
+  CHECK(!rowExists(queries, "tx1@example.com") && !rowExists(queries, "tx2@example.com"));
   CVSDKBase_release(bodyFunction);
+
+  /* A result comes back through the host's transaction, and the write stays. */
+  TransactionBody kept = {queries, false, 0};
+  CVSDKObject *resultBody = CVSDKFunction_initWithBody_context_destroy(lastRowId, &kept, NULL);
+  CVSDKObject *id = CVSDKSqlTransactions_transactionWithResultNoEnclosing_bodyWithReturn(database, false, resultBody);
+  CHECK(state.transactions == 2 && !state.lastNoEnclosing);
+  CHECK(id != NULL && CVSDKNumber_longLongValue(id) > 0);
+  CHECK(rowExists(queries, "row@example.com"));
+  CVSDKBase_release(id);
+  CVSDKCorvantaDatabaseQueries_deleteProfileEmail(queries, "row@example.com");
+
+  /* A host transaction that never runs the body fails the library's call. */
+  state.skipBody = true;
+  before = atomic_load(&failureCalls);
+  CHECK(CVSDKSqlTransactions_transactionWithResultNoEnclosing_bodyWithReturn(database, false, resultBody) == NULL);
+  CHECK(atomic_load(&failureCalls) == before + 1);
+  CHECK(state.transactions == 3);
+  CVSDKBase_release(resultBody);
+
   CVSDKBase_release(database);
   CHECK(state.asked == 1 && state.destroyed == 1);
   CVSDKBase_release(queries);
@@ -308,6 +351,329 @@ static void hostDatabase(void) {
   CVSDKBase_release(typeAdapter);
   CVSDKBase_release(driver);
   CVSDKBase_release(factory);
+}
+
+/* A column adapter of the host's own stores the account type as one letter. */
+typedef struct {
+  int decodes;
+  int encodes;
+  int destroyed;
+} HostAdapter;
+static CVSDKObject *decodeLetter(void *context, CVSDKObject *databaseValue) {
+  HostAdapter *a = context;
+  ++a->decodes;
+  const char *text = CVSDKString_UTF8String(databaseValue);
+  if (strcmp(text, "P") == 0) return CVSDKBase_retain(CVSDKLocalType_premium());
+  if (strcmp(text, "R") == 0) return CVSDKBase_retain(CVSDKLocalType_regular());
+  return NULL; /* refused: the library's read fails */
+}
+static CVSDKObject *encodeLetter(void *context, CVSDKObject *value) {
+  HostAdapter *a = context;
+  ++a->encodes;
+  return CVSDKString_initWithUTF8String(value == CVSDKLocalType_premium() ? "P" : "R");
+}
+static void hostAdapterDestroy(void *context) { ((HostAdapter *)context)->destroyed++; }
+
+static void hostColumnAdapter(void) {
+  HostAdapter state = {0, 0, 0};
+  CVSDKColumnAdapterFunctions functions = {&state, hostAdapterDestroy, decodeLetter, encodeLetter};
+  CVSDKObject *typeAdapter = CVSDKColumnAdapter_initWithFunctions(&functions);
+  CHECK(CVSDKBase_conformsToProtocol(typeAdapter, CVSDKColumnAdapter_protocol()));
+  CVSDKObject *adapter = CVSDKProfileAdapter_initWithTypeAdapter(typeAdapter);
+  CHECK(CVSDKProfileAdapter_typeAdapter(adapter) == typeAdapter);
+
+  CVSDKObject *factory = CVSDKDatabaseDriverFactory_init();
+  CVSDKObject *driver = CVSDKDatabaseDriverFactory_createDriver(factory);
+  CVSDKObject *queries = CVSDKCorvantaDatabaseQueries_initWithDriver_ProfileAdapter(driver, adapter);
+  CVSDKCorvantaDatabaseQueries_insertProfileEmail_name_notificationsEnabled_profilePicture_pushId_type(
+      queries, "letter@example.com", NULL, true, NULL, NULL, CVSDKLocalType_premium());
+  CHECK(state.encodes == 1);
+  CVSDKObject *query = CVSDKCorvantaDatabaseQueries_getProfileValue_(queries, "letter@example.com");
+  CVSDKObject *row = CVSDKExecutableQuery_executeAsOne(query);
+  CHECK(state.decodes == 1);
+  CHECK(row != NULL && CVSDKProfile_type(row) == CVSDKLocalType_premium());
+  CVSDKBase_release(row);
+
+  /* The library's own adapter reads the letter the host stored, and refuses it. */
+  CVSDKObject *libraryType = CVSDKTypeColumnAdapter_init();
+  CVSDKObject *libraryAdapter = CVSDKProfileAdapter_initWithTypeAdapter(libraryType);
+  CVSDKObject *libraryQueries = CVSDKCorvantaDatabaseQueries_initWithDriver_ProfileAdapter(driver, libraryAdapter);
+  CVSDKObject *libraryQuery = CVSDKCorvantaDatabaseQueries_getProfileValue_(libraryQueries, "letter@example.com");
+  int before = atomic_load(&failureCalls);
+  CHECK(CVSDKExecutableQuery_executeAsOne(libraryQuery) == NULL);
+  CHECK(atomic_load(&failureCalls) == before + 1);
+
+  CVSDKCorvantaDatabaseQueries_deleteProfileEmail(queries, "letter@example.com");
+  CVSDKBase_release(libraryQuery);
+  CVSDKBase_release(libraryQueries);
+  CVSDKBase_release(libraryAdapter);
+  CVSDKBase_release(libraryType);
+  CVSDKBase_release(query);
+  CVSDKBase_release(queries);
+  CVSDKBase_release(driver);
+  CVSDKBase_release(factory);
+  CVSDKBase_release(adapter);
+  CVSDKBase_release(typeAdapter);
+  CHECK(state.destroyed == 1);
+}
+
+/* A driver of the host's own that runs nothing: it records what the library asks of it and
+ * answers one canned row. */
+typedef struct {
+  char sql[256];
+  bool identified;
+  int32_t parameters;
+  char bound[6][32]; /* the texts and numbers bound, in order */
+  int executes, queries, begins, ends;
+  bool lastCommit;
+  bool failExecute;
+  bool nullEmail; /* the canned row lacks its required e-mail */
+  CVSDKObject *listener; /* retained */
+  int notifies;
+  int rowsLeft;
+} FakeDriver;
+
+static void bindText(void *context, int32_t index, const char *value) {
+  FakeDriver *d = context;
+  snprintf(d->bound[index], sizeof d->bound[index], "%s", value ? value : "NULL");
+}
+static void bindLong(void *context, int32_t index, CVSDKObject *value) {
+  FakeDriver *d = context;
+  snprintf(d->bound[index], sizeof d->bound[index], "%lld", value ? (long long)CVSDKNumber_longLongValue(value) : -1LL);
+}
+static void bindOther(void *context, int32_t index, CVSDKObject *value) {
+  (void)context;
+  (void)index;
+  (void)value;
+  CHECK(false); /* the statements bind only texts and integers */
+}
+static void runBinders(FakeDriver *d, CVSDKObject *binders) {
+  if (!binders) return;
+  CVSDKSqlPreparedStatementFunctions functions = {d, NULL, bindText, bindLong, bindOther, bindOther};
+  CVSDKObject *statement = CVSDKSqlPreparedStatement_initWithFunctions(&functions);
+  CHECK(CVSDKBase_conformsToProtocol(statement, CVSDKSqlPreparedStatement_protocol()));
+  CVSDKBase_release(CVSDKFunction_invokeArguments_count(binders, &statement, 1));
+  CVSDKBase_release(statement);
+}
+static void record(FakeDriver *d, CVSDKObject *identifier, const char *sql, int32_t parameters) {
+  snprintf(d->sql, sizeof d->sql, "%s", sql);
+  d->identified = identifier != NULL;
+  d->parameters = parameters;
+}
+static int64_t fakeExecute(void *context, CVSDKObject *identifier, const char *sql, int32_t parameters,
+                           CVSDKObject *binders, CVSDKObject **error) {
+  FakeDriver *d = context;
+  ++d->executes;
+  record(d, identifier, sql, parameters);
+  runBinders(d, binders);
+  if (d->failExecute) {
+    *error = CVSDKError_initWithDomain_code_userInfo("FakeDriver", 5, NULL);
+    return 0;
+  }
+  return 1;
+}
+/* The canned row: a@b.c, no name, notifications on, no picture, push "p", "PREMIUM". */
+static bool cursorNext(void *context) { return ((FakeDriver *)context)->rowsLeft-- > 0; }
+static CVSDKObject *cursorString(void *context, int32_t index) {
+  static const char *const columns[] = {"a@b.c", NULL, NULL, NULL, "p", "PREMIUM"};
+  if (index == 0 && ((FakeDriver *)context)->nullEmail) return NULL;
+  return columns[index] ? CVSDKString_initWithUTF8String(columns[index]) : NULL;
+}
+static CVSDKObject *cursorLong(void *context, int32_t index) {
+  (void)context;
+  return index == 2 ? CVSDKLong_numberWithLongLong(1) : NULL;
+}
+static CVSDKObject *cursorNone(void *context, int32_t index) {
+  (void)context;
+  (void)index;
+  return NULL;
+}
+static void fakeExecuteQuery(void *context, CVSDKObject *identifier, const char *sql, CVSDKObject *mapper,
+                             int32_t parameters, CVSDKObject *binders, CVSDKObject **error) {
+  FakeDriver *d = context;
+  (void)error;
+  ++d->queries;
+  record(d, identifier, sql, parameters);
+  runBinders(d, binders);
+  d->rowsLeft = 1;
+  CVSDKSqlCursorFunctions functions = {d, NULL, cursorNext, cursorString, cursorLong, cursorNone, cursorNone};
+  CVSDKObject *cursor = CVSDKSqlCursor_initWithFunctions(&functions);
+  CVSDKBase_release(CVSDKFunction_invokeArguments_count(mapper, &cursor, 1));
+  CVSDKBase_release(cursor);
+}
+static CVSDKObject *fakeBegin(void *context) {
+  ++((FakeDriver *)context)->begins;
+  return NULL;
+}
+static CVSDKObject *fakeEnd(void *context, bool commit) {
+  FakeDriver *d = context;
+  ++d->ends;
+  d->lastCommit = commit;
+  return NULL;
+}
+static void fakeAddListener(void *context, CVSDKObject *keys, CVSDKObject *listener) {
+  FakeDriver *d = context;
+  CHECK(CVSDKList_count(keys) == 1 && strcmp(CVSDKString_UTF8String(CVSDKList_objectAtIndex(keys, 0)), "Profile") == 0);
+  d->listener = CVSDKBase_retain(listener);
+}
+static void fakeRemoveListener(void *context, CVSDKObject *keys, CVSDKObject *listener) {
+  FakeDriver *d = context;
+  (void)keys;
+  CHECK(listener == d->listener); /* the same handle as when it was added */
+  CVSDKBase_release(d->listener);
+  d->listener = NULL;
+}
+static void fakeNotify(void *context, CVSDKObject *keys) {
+  FakeDriver *d = context;
+  (void)keys;
+  ++d->notifies;
+  if (d->listener) CVSDKQueryListener_queryResultsChanged(d->listener);
+}
+
+/* An outer body that runs an inner transaction, which rolls back, on the same database. */
+typedef struct {
+  CVSDKObject *database;
+  CVSDKObject *inner;
+} NestedBody;
+static CVSDKObject *runInner(void *context, CVSDKObject *const *arguments, size_t count) {
+  NestedBody *n = context;
+  (void)arguments;
+  (void)count;
+  CVSDKSqlTransactions_transactionNoEnclosing_body(n->database, false, n->inner);
+  return NULL;
+}
+
+static void hostSqlDriver(void) {
+  FakeDriver fake = {0};
+  CVSDKSqlDriverFunctions functions = {&fake,           NULL,      fakeExecute,        fakeExecuteQuery, fakeBegin,
+                                       fakeEnd,         fakeAddListener, fakeRemoveListener, fakeNotify};
+  CVSDKObject *driver = CVSDKSqlDriver_initWithFunctions(&functions);
+  CHECK(CVSDKBase_conformsToProtocol(driver, CVSDKSqlDriver_protocol()));
+  CVSDKObject *typeAdapter = CVSDKTypeColumnAdapter_init();
+  CVSDKObject *adapter = CVSDKProfileAdapter_initWithTypeAdapter(typeAdapter);
+  CVSDKObject *database =
+      CVSDKCorvantaDatabaseCompanion_invokeDriver_ProfileAdapter(CVSDKCorvantaDatabaseCompanion_shared(), driver, adapter);
+  CVSDKObject *queries = CVSDKCorvantaDatabase_corvantaDatabaseQueries(database);
+
+  /* A listener added to a query reaches the host's driver; a write tells it. */
+  atomic_store(&listenerCalls, 0);
+  CVSDKQueryListenerFunctions listenerFunctions = {NULL, NULL, tellListener};
+  CVSDKObject *listener = CVSDKQueryListener_initWithFunctions(&listenerFunctions);
+  CVSDKObject *single = CVSDKCorvantaDatabaseQueries_getProfileSingle(queries);
+  CVSDKQuery_addListenerListener(single, listener);
+  CHECK(fake.listener == listener);
+
+  CVSDKCorvantaDatabaseQueries_insertProfileEmail_name_notificationsEnabled_profilePicture_pushId_type(
+      queries, "a@b.c", NULL, true, NULL, "p", CVSDKLocalType_premium());
+  CHECK(fake.executes == 1 && fake.identified && fake.parameters == 6);
+  CHECK(strncmp(fake.sql, "INSERT INTO Profile(\n    email,", 30) == 0);
+  static const char *const expected[] = {"a@b.c", "NULL", "1", "NULL", "p", "PREMIUM"};
+  for (int i = 0; i < 6; ++i) CHECK_TEXT(fake.bound[i], expected[i]);
+  CHECK(fake.notifies == 1 && atomic_load(&listenerCalls) == 1);
+
+  /* A query runs on the host's cursor and maps its row. */
+  CVSDKObject *query = CVSDKCorvantaDatabaseQueries_getProfileValue_(queries, "b.c");
+  CVSDKObject *row = CVSDKExecutableQuery_executeAsOne(query);
+  CHECK(fake.queries == 1);
+  CHECK_TEXT(fake.sql, "SELECT * FROM Profile WHERE (email LIKE ('%' || ?)) LIMIT 1");
+  CHECK_TEXT(fake.bound[0], "b.c");
+  CVSDKObject *expectedRow = CVSDKProfile_initWithEmail_name_notificationsEnabled_profilePicture_pushId_type(
+      "a@b.c", NULL, true, NULL, "p", CVSDKLocalType_premium());
+  CHECK(CVSDKBase_isEqual(row, expectedRow));
+  CVSDKBase_release(expectedRow);
+  CVSDKBase_release(row);
+  /* A row the library cannot map fails the query, not the host's driver. */
+  fake.nullEmail = true;
+  int before = atomic_load(&failureCalls);
+  CHECK(CVSDKExecutableQuery_executeAsOne(query) == NULL);
+  CHECK(atomic_load(&failureCalls) == before + 1 && fake.queries == 2);
+  fake.nullEmail = false;
+  CVSDKBase_release(query);
+
+  /* Nested transactions: the host begins and ends only the outermost, and a rollback anywhere
+   * makes it roll back; the listener hears of a commit only. */
+  TransactionBody committed = {queries, false, 0};
+  CVSDKObject *body = CVSDKFunction_initWithBody_context_destroy(insertTwo, &committed, NULL);
+  CVSDKSqlTransactions_transactionNoEnclosing_body(database, false, body);
+  CHECK(fake.begins == 1 && fake.ends == 1 && fake.lastCommit);
+  CHECK(fake.notifies == 2 && atomic_load(&listenerCalls) == 2);
+  TransactionBody rolledBack = {queries, true, 0};
+  CVSDKObject *rollbackBody = CVSDKFunction_initWithBody_context_destroy(insertTwo, &rolledBack, NULL);
+  CVSDKSqlTransactions_transactionNoEnclosing_body(database, false, rollbackBody);
+  CHECK(fake.begins == 2 && fake.ends == 2 && !fake.lastCommit);
+  CHECK(fake.notifies == 2);
+  NestedBody nested = {database, rollbackBody};
+  CVSDKObject *outerBody = CVSDKFunction_initWithBody_context_destroy(runInner, &nested, NULL);
+  CVSDKSqlTransactions_transactionNoEnclosing_body(database, false, outerBody);
+  CHECK(fake.begins == 3 && fake.ends == 3 && !fake.lastCommit); /* one level rolled back: all does */
+  CHECK(rolledBack.bodies == 2 && fake.notifies == 2);
+  CVSDKBase_release(outerBody);
+
+  /* The host driver's error fails the statement. */
+  fake.failExecute = true;
+  before = atomic_load(&failureCalls);
+  CVSDKCorvantaDatabaseQueries_deleteProfileEmail(queries, "a@b.c");
+  CHECK(atomic_load(&failureCalls) == before + 1);
+  CHECK_TEXT(fake.sql, "DELETE FROM Profile WHERE email = ?");
+
+  CVSDKQuery_removeListenerListener(single, listener);
+  CHECK(fake.listener == NULL);
+  CVSDKBase_release(rollbackBody);
+  CVSDKBase_release(body);
+  CVSDKBase_release(single);
+  CVSDKBase_release(listener);
+  CVSDKBase_release(database);
+  CVSDKBase_release(adapter);
+  CVSDKBase_release(typeAdapter);
+  CVSDKBase_release(driver);
+}
+
+/* A schema of the host's own: the library asks it for its version and runs its steps. */
+typedef struct {
+  CVSDKObject *driverSeen;
+  int64_t from, to;
+  int creates;
+  int migrates;
+} HostSchema;
+static int64_t schemaVersion(void *context) {
+  (void)context;
+  return 3;
+}
+static CVSDKObject *schemaCreate(void *context, CVSDKObject *driver) {
+  HostSchema *h = context;
+  ++h->creates;
+  h->driverSeen = driver;
+  return NULL;
+}
+static CVSDKObject *schemaMigrate(void *context, CVSDKObject *driver, int64_t oldVersion, int64_t newVersion) {
+  HostSchema *h = context;
+  (void)driver;
+  ++h->migrates;
+  h->from = oldVersion;
+  h->to = newVersion;
+  return CVSDKError_initWithDomain_code_userInfo("HostSchema", 2, NULL);
+}
+
+static void hostSqlSchema(void) {
+  HostSchema state = {NULL, 0, 0, 0, 0};
+  CVSDKSqlSchemaFunctions functions = {&state, NULL, schemaVersion, schemaCreate, schemaMigrate};
+  CVSDKObject *schema = CVSDKSqlSchema_initWithFunctions(&functions);
+  CHECK(CVSDKBase_conformsToProtocol(schema, CVSDKSqlSchema_protocol()));
+  CHECK(CVSDKSqlSchema_version(schema) == 3);
+
+  CVSDKObject *factory = CVSDKDatabaseDriverFactory_init();
+  CVSDKObject *driver = CVSDKDatabaseDriverFactory_createDriver(factory);
+  CVSDKObject *error = NULL;
+  CHECK(CVSDKSqlSchema_createDriver_error(schema, driver, &error));
+  CHECK(error == NULL && state.creates == 1 && state.driverSeen == driver);
+  /* The host's error reaches the caller as the host's own object. */
+  CHECK(!CVSDKSqlSchema_migrateDriver_oldVersion_newVersion_error(schema, driver, 1, 3, &error));
+  CHECK(state.migrates == 1 && state.from == 1 && state.to == 3);
+  CHECK(error != NULL && strcmp(CVSDKError_domain(error), "HostSchema") == 0);
+  CVSDKBase_release(error);
+  CVSDKBase_release(driver);
+  CVSDKBase_release(factory);
+  CVSDKBase_release(schema);
 }
 
 /* ---- the preferences store --------------------------------------------------------------------- */
@@ -405,6 +771,84 @@ static void preferencesStore(void) {
   CVSDKBase_release(producer);
 }
 
+/* A preferences store of the host's own, keeping its content in memory. */
+typedef struct {
+  CVSDKObject *content; /* the current content, a CVSDKMutableDictionary */
+  int updates;
+  int destroyed;
+} HostStore;
+static void emitContent(void *context, CVSDKObject *collector, CVSDKObject *completion) {
+  HostStore *h = context;
+  Outcome emitted;
+  outcomeInit(&emitted);
+  CVSDKFlowCollector_emitValue_completionHandler(collector, h->content, recordError, &emitted);
+  awaitOutcome(&emitted);
+  CVSDKBlock_invokeWithError(completion, emitted.error);
+  outcomeFree(&emitted);
+}
+static CVSDKObject *hostContent(void *context) {
+  CVSDKFlowFunctions functions = {context, NULL, emitContent};
+  return CVSDKFlow_initWithFunctions(&functions);
+}
+static void hostUpdate(void *context, CVSDKObject *transform, CVSDKObject *completion) {
+  HostStore *h = context;
+  ++h->updates;
+  CVSDKObject *changed = CVSDKFunction_invokeArguments_count(transform, &h->content, 1);
+  if (changed) {
+    CVSDKBase_release(h->content);
+    h->content = CVSDKBase_retain(changed);
+  }
+  CVSDKBlock_invokeWithResult_error(completion, changed, NULL);
+  CVSDKBase_release(changed);
+}
+static void hostStoreDestroy(void *context) { ((HostStore *)context)->destroyed++; }
+static CVSDKObject *answerNothing(void *context, CVSDKObject *const *arguments, size_t count) {
+  (void)context;
+  (void)arguments;
+  (void)count;
+  return NULL;
+}
+
+static void hostPreferencesStore(void) {
+  HostStore state = {CVSDKMutableDictionary_init(), 0, 0};
+  CVSDKPreferencesStoreFunctions functions = {&state, hostStoreDestroy, hostContent, hostUpdate};
+  CVSDKObject *store = CVSDKPreferencesStore_initWithFunctions(&functions);
+  CHECK(CVSDKBase_conformsToProtocol(store, CVSDKPreferencesStore_protocol()));
+  CHECK(CVSDKPreferencesStore_data(store) == CVSDKPreferencesStore_data(store));
+
+  /* The library's edit runs through the host's update and answers the host's new content. */
+  CVSDKObject *transform = CVSDKFunction_initWithBody_context_destroy(setFirstTimeFalse, NULL, NULL);
+  Outcome o;
+  outcomeInit(&o);
+  CVSDKPreferencesStore_updateDataTransform_completionHandler(store, transform, recordResult, &o);
+  awaitOutcome(&o);
+  CHECK(o.error == NULL && state.updates == 1);
+  CHECK(o.result != NULL && CVSDKMutableDictionary_count(o.result) == 2);
+  CHECK(CVSDKMutableDictionary_count(state.content) == 2);
+  outcomeFree(&o);
+
+  CVSDKObject *now = firstItemOf(CVSDKPreferencesStore_data(store));
+  CHECK(now != NULL && !CVSDKNumber_boolValue(CVSDKMutableDictionary_objectForTextKey(now, "isFirstTime")));
+  CVSDKBase_release(now);
+
+  /* An edit that answers no content fails the caller's update; the host's content stays. */
+  CVSDKObject *broken = CVSDKFunction_initWithBody_context_destroy(answerNothing, NULL, NULL);
+  int before = atomic_load(&failureCalls);
+  outcomeInit(&o);
+  CVSDKPreferencesStore_updateDataTransform_completionHandler(store, broken, recordResult, &o);
+  awaitOutcome(&o);
+  CHECK(o.error != NULL && o.result == NULL && state.updates == 2);
+  CHECK(atomic_load(&failureCalls) == before); /* only the caller hears of it */
+  CHECK(CVSDKMutableDictionary_count(state.content) == 2);
+  outcomeFree(&o);
+
+  CVSDKBase_release(broken);
+  CVSDKBase_release(transform);
+  CVSDKBase_release(store);
+  CHECK(state.destroyed == 1);
+  CVSDKBase_release(state.content);
+}
+
 /* A settings API of the host's own: the library calls its functions and relays the answers. */
 typedef struct {
   CVSDKObject *saved; /* retained */
@@ -460,6 +904,34 @@ static void hostDataStoreApi(void) {
   CHECK(state.destroyed == 1);
 }
 
+/* A stream property answers one handle per library stream, however often it is read: the reads
+ * neither make new handles nor grow what the receiver keeps for them. */
+static void streamPropertiesAreOneHandle(void) {
+  enum { kReads = 1000000 };
+  CVSDKObject *store = CVSDKDataStoreSetup_iOSFunctions_createDataStore();
+  HostApi state = {NULL, 0};
+  CVSDKDataStoreApiFunctions functions = {&state, hostDestroy, hostSettings, hostSave};
+  CVSDKObject *api = CVSDKDataStoreApi_initWithFunctions(&functions);
+  struct {
+    CVSDKObject *(*read)(CVSDKObject *);
+    CVSDKObject *receiver;
+  } properties[] = {{CVSDKPreferencesStore_data, store}, {CVSDKDataStoreApi_settings, api}};
+  for (size_t p = 0; p < sizeof properties / sizeof properties[0]; ++p) {
+    CVSDKObject *first = properties[p].read(properties[p].receiver);
+    CHECK(first != NULL && CVSDKBase_conformsToProtocol(first, CVSDKFlow_protocol()));
+    long different = 0;
+    for (long i = 0; i < kReads; ++i) different += properties[p].read(properties[p].receiver) != first;
+    CHECK(different == 0);
+    /* A handle the host keeps is the same object the library hands out later. */
+    CVSDKObject *kept = CVSDKBase_retain(first);
+    CHECK(properties[p].read(properties[p].receiver) == kept);
+    CVSDKBase_release(kept);
+  }
+  CVSDKBase_release(api);
+  CHECK(state.destroyed == 1);
+  CVSDKBase_release(store);
+}
+
 int main(void) {
   const char *base = getenv("CORVANTA_TEST_TMP");
   snprintf(home, sizeof home, "%s/storage-c-XXXXXX", base && *base ? base : "/tmp");
@@ -474,8 +946,13 @@ int main(void) {
   RUN(typeColumnAdapter);
   RUN(databaseStatements);
   RUN(hostDatabase);
+  RUN(hostColumnAdapter);
+  RUN(hostSqlSchema);
+  RUN(hostSqlDriver);
   RUN(preferencesStore);
+  RUN(hostPreferencesStore);
   RUN(hostDataStoreApi);
+  RUN(streamPropertiesAreOneHandle);
 
   char command[400];
   snprintf(command, sizeof command, "rm -rf '%s'", home);

@@ -292,10 +292,13 @@ class Flow {
   using value_type = T;
   using Producer = std::function<Task<void>(FlowCollector<T>)>;
 
-  explicit Flow(Producer producer) : producer_(std::move(producer)) {}
+  explicit Flow(Producer producer) : producer_(std::make_shared<const Producer>(std::move(producer))) {}
 
   // Runs the producer and hands each value to `collector`.
-  Task<void> collect(FlowCollector<T> collector) const { return detail::runProducer(producer_, std::move(collector)); }
+  Task<void> collect(FlowCollector<T> collector) const { return detail::runProducer(*producer_, std::move(collector)); }
+  // The same for every copy of this flow and different for every other flow made meanwhile, so
+  // the one stream object can keep one identity (one host handle) however often it is handed out.
+  const void* identity() const noexcept { return producer_.get(); }
   // Runs the producer and hands each value to `action`: a function T -> Task<void> (suspending)
   // or a plain function of T.
   template <class F>
@@ -369,7 +372,7 @@ class Flow {
   Task<T> first() const { return detail::firstOf<T>(*this); }
 
  private:
-  Producer producer_;
+  std::shared_ptr<const Producer> producer_;  // shared by copies: a flow is copied often
 };
 
 // A flow from a producer: a function FlowCollector<T> -> Task<void>.

@@ -1,6 +1,8 @@
 #pragma once
 // The answer type of every use case: a success holding the data or a failure holding the error.
 #include <exception>
+#include <optional>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -8,6 +10,11 @@
 #include "corvanta/core/model/value.h"
 
 namespace corvanta {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
 class ResultStateSuccess {
@@ -64,11 +71,17 @@ class ResultState {
 
   bool isSuccess() const noexcept { return std::holds_alternative<Success>(state_); }
   bool isFailure() const noexcept { return !isSuccess(); }
-  // The data of a success; null for a failure.
+  // The data of a success; null for a failure and for a success whose data is absent.
   const T* getOrNull() const noexcept {
-    const auto* s = std::get_if<Success>(&state_);
-    return s ? &s->data() : nullptr;
+    const Success* s = successOrNull();
+    if (!s) return nullptr;
+    if constexpr (IsOptional<T>::value) {
+      if (!s->data().has_value()) return nullptr;
+    }
+    return &s->data();
   }
+  // The success record (its data also when absent); null for a failure.
+  const Success* successOrNull() const noexcept { return std::get_if<Success>(&state_); }
   // The error of a failure; null for a success or an absent error.
   std::exception_ptr exceptionOrNull() const noexcept {
     const auto* f = std::get_if<Failure>(&state_);

@@ -1,7 +1,9 @@
 // The storage family across the boundary: the profile cache (records, adapters, driver, schema,
 // database, statements, query objects, transactions) and the preferences store (settings API,
 // store set-up, the store itself). See include/CVSDK/CVSDKStorage.h.
+#include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "CVSDK/CVSDKStorage.h"
+#include "corvanta/core/coroutines/run_blocking.h"
 #include "corvanta/data/core/datastore/data_store_setup.h"
 #include "corvanta/database/database_driver_factory.h"
 #include "corvanta/host/bridge.h"
@@ -24,6 +27,8 @@ CORVANTA_HOST_CLASS(CVSDKTypeColumnAdapter, CVSDKBase, &CVSDKColumnAdapter())
 CORVANTA_HOST_CLASS(CVSDKProfileAdapter, CVSDKBase)
 CORVANTA_HOST_PROTOCOL(CVSDKSqlDriver)
 CORVANTA_HOST_PROTOCOL(CVSDKSqlSchema)
+CORVANTA_HOST_PROTOCOL(CVSDKSqlCursor)
+CORVANTA_HOST_PROTOCOL(CVSDKSqlPreparedStatement)
 CORVANTA_HOST_CLASS(CVSDKDatabaseDriverFactory, CVSDKBase)
 CORVANTA_HOST_PROTOCOL(CVSDKSqlTransactions)
 CORVANTA_HOST_CLASS(CVSDKSqlTransactionsImpl, CVSDKBase, &CVSDKSqlTransactions())
@@ -104,7 +109,7 @@ class HostQueryListener final : public QueryListener {
   HostTable<CVSDKQueryListenerFunctions> table_;
 };
 
-// The same host object stands for the same listener, so removing it finds it.
+// One handle per listener, so removing it finds it, also through a host's driver.
 class ListenerObject final : public CVSDKObject {
  public:
   explicit ListenerObject(std::shared_ptr<QueryListener> listener)
@@ -262,27 +267,14 @@ Task<Any> mapContent(Task<Preferences> edit) {
 
 // ---- the settings API of the host's own -------------------------------------------------------
 
-using DataStoreApiTable = std::shared_ptr<HostTable<CVSDKDataStoreApiFunctions>>;
-
-// The host's stream is asked for when the settings are collected, so a missing or wrong answer
-// ends that collection with its error.
-Task<void> collectHostSettings(DataStoreApiTable table, FlowCollector<AppInfo> out) {
-  Any flow = Any::adopt((*table)->settings((*table)->context));
-  Flow<AppInfo> items = flowFromHost<AppInfo>(flow.get(), "settings");
-  Task<void> collecting = items.collect(std::move(out));
-  co_await std::move(collecting);
-}
-
-class HostDataStoreApi final : public DataStoreApi {
+class HostDataStoreApi final : public DataStoreApi, public HostImplementation<CVSDKDataStoreApiFunctions> {
  public:
   explicit HostDataStoreApi(const CVSDKDataStoreApiFunctions& functions)
-      : table_(std::make_shared<HostTable<CVSDKDataStoreApiFunctions>>(functions)) {}
+      : HostImplementation(functions),
+        settings_(itemsFromHost<AppInfo>(askedFlowFromHost(
+            [table = table_] { return Any::adopt((*table)->settings((*table)->context)); }, "settings"))) {}
 
-  Flow<AppInfo> settings() const override {
-    auto table = table_;
-    return Flow<AppInfo>(
-        [table](FlowCollector<AppInfo> out) { return collectHostSettings(table, std::move(out)); });
-  }
+  Flow<AppInfo> settings() const override { return settings_; }
   Task<void> save(AppInfo settings) override {
     auto table = table_;
     Any value = toHost(settings);
@@ -292,26 +284,260 @@ class HostDataStoreApi final : public DataStoreApi {
   }
 
  private:
-  DataStoreApiTable table_;
+  Flow<AppInfo> settings_;  // one stream object, so it reaches the host as one handle
 };
 
 // ---- a database of the host's own ----------------------------------------------------------------
 
-class HostCorvantaDatabase final : public CorvantaDatabase {
+// The library's transaction body, lent to the host's transaction, which calls it once with the
+// CVSDKTransaction it runs under. A rollback the body asks for, and any error it raises, become
+// that transaction's rollback request; the error is raised again once the host has returned.
+LentFunction transactionBodyToHost(std::function<void(TransactionWithoutReturn&)> body) {
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  return LentFunction([body = std::move(body), ran](const std::vector<Any>& arguments) -> Any {
+    if (ran->exchange(true)) throw IllegalStateException(std::optional<std::string>("The transaction body runs only once"));
+    auto& handle = as<TransactionObject>(arguments.empty() ? nullptr : arguments[0].get(), "transaction");
+    TransactionWithoutReturn scope(handle.callbacks("body").level());
+    try {
+      body(scope);
+    } catch (const corvanta::detail::RollbackSignal&) {
+      handle.requestRollback(nullptr);  // a result it carries is already the caller's
+    } catch (...) {
+      handle.requestRollback(nullptr);
+      throw;
+    }
+    return toHost(Unit{});
+  });
+}
+
+class HostCorvantaDatabase final : public CorvantaDatabase, public HostImplementation<CVSDKCorvantaDatabaseFunctions> {
  public:
-  explicit HostCorvantaDatabase(const CVSDKCorvantaDatabaseFunctions& functions)
-      : table_(std::make_shared<HostTable<CVSDKCorvantaDatabaseFunctions>>(functions)) {
+  explicit HostCorvantaDatabase(const CVSDKCorvantaDatabaseFunctions& functions) : HostImplementation(functions) {
     Any queries = Any::adopt((*table_)->corvantaDatabaseQueries((*table_)->context));
     queries_ = sharedFromHost<CorvantaDatabaseQueries>(queries.get(), "corvantaDatabaseQueries");
   }
   std::shared_ptr<CorvantaDatabaseQueries> corvantaDatabaseQueries() const override { return queries_; }
   void transaction(bool noEnclosing, std::function<void(TransactionWithoutReturn&)> body) override {
-    queries_->transaction(noEnclosing, std::move(body));
+    LentFunction lent = transactionBodyToHost(std::move(body));
+    (*table_)->transactionNoEnclosing_body((*table_)->context, noEnclosing, lent.get());
+    if (lent.finish() == 0) {
+      throw IllegalStateException(std::optional<std::string>("The host's transaction did not run its body"));
+    }
   }
 
  private:
-  std::shared_ptr<HostTable<CVSDKCorvantaDatabaseFunctions>> table_;
   std::shared_ptr<CorvantaDatabaseQueries> queries_;
+};
+
+// ---- column adapter, schema and preferences store of the host's own -------------------------------
+
+// An answer the host hands back as an owned object (NULL fails the call with `member`'s name).
+template <class T>
+T answerFromHost(CVSDKObject* owned, const char* member) {
+  Any answer = Any::adopt(owned);
+  return fromHost<T>(answer.get(), member);
+}
+
+// A host function of the library's SQL layer that answers NULL or an owned error.
+void raiseHostError(CVSDKObject* owned, const char* member) {
+  Any error = Any::adopt(owned);
+  if (error) std::rethrow_exception(errorFromHost(error.get(), member));
+}
+
+class HostColumnAdapter final : public TypeAdapter, public HostImplementation<CVSDKColumnAdapterFunctions> {
+ public:
+  using HostImplementation::HostImplementation;
+  LocalType decode(const std::string& databaseValue) const override {
+    return answerFromHost<LocalType>((*table_)->decodeDatabaseValue((*table_)->context, toHost(databaseValue).get()),
+                                     "decodeDatabaseValue");
+  }
+  std::string encode(const LocalType& value) const override {
+    return answerFromHost<std::string>((*table_)->encodeValue((*table_)->context, toHost(value).get()), "encodeValue");
+  }
+};
+
+// The driver is lent to the host for the call.
+Any lentDriver(SqlDriver& driver) { return toHost(unowned(driver)); }
+
+class HostSqlSchema final : public SqlSchema, public HostImplementation<CVSDKSqlSchemaFunctions> {
+ public:
+  using HostImplementation::HostImplementation;
+  std::int64_t version() const override { return (*table_)->version((*table_)->context); }
+  void create(SqlDriver& driver) const override {
+    raiseHostError((*table_)->createDriver((*table_)->context, lentDriver(driver).get()), "createDriver");
+  }
+  void migrate(SqlDriver& driver, std::int64_t oldVersion, std::int64_t newVersion) const override {
+    raiseHostError((*table_)->migrateDriver_oldVersion_newVersion((*table_)->context, lentDriver(driver).get(),
+                                                                   oldVersion, newVersion),
+                   "migrateDriver_oldVersion_newVersion");
+  }
+};
+
+// ---- a driver of the host's own, with its statements and cursors -----------------------------------
+
+class HostPreparedStatement final : public SqlPreparedStatement,
+                                    public HostImplementation<CVSDKSqlPreparedStatementFunctions> {
+ public:
+  using HostImplementation::HostImplementation;
+  void bindString(int index, const std::optional<std::string>& value) override {
+    (*table_)->bindStringIndex_value((*table_)->context, index, value ? value->c_str() : nullptr);
+  }
+  void bindLong(int index, std::optional<std::int64_t> value) override {
+    (*table_)->bindLongIndex_value((*table_)->context, index, toHost(value).get());
+  }
+  void bindDouble(int index, std::optional<double> value) override {
+    (*table_)->bindDoubleIndex_value((*table_)->context, index, toHost(value).get());
+  }
+  void bindBytes(int index, const std::optional<std::vector<std::uint8_t>>& value) override {
+    (*table_)->bindBytesIndex_value((*table_)->context, index, toHost(value).get());
+  }
+};
+
+class HostCursor final : public SqlCursor, public HostImplementation<CVSDKSqlCursorFunctions> {
+ public:
+  using HostImplementation::HostImplementation;
+  bool next() override { return (*table_)->next((*table_)->context); }
+  std::optional<std::string> getString(int index) override {
+    return answerFromHost<std::optional<std::string>>((*table_)->getStringIndex((*table_)->context, index),
+                                                      "getStringIndex");
+  }
+  std::optional<std::int64_t> getLong(int index) override {
+    return answerFromHost<std::optional<std::int64_t>>((*table_)->getLongIndex((*table_)->context, index),
+                                                       "getLongIndex");
+  }
+  std::optional<double> getDouble(int index) override {
+    return answerFromHost<std::optional<double>>((*table_)->getDoubleIndex((*table_)->context, index),
+                                                 "getDoubleIndex");
+  }
+  std::optional<std::vector<std::uint8_t>> getBytes(int index) override {
+    return answerFromHost<std::optional<std::vector<std::uint8_t>>>((*table_)->getBytesIndex((*table_)->context, index),
+                                                                    "getBytesIndex");
+  }
+};
+
+Any listenerToHost(const std::shared_ptr<QueryListener>& listener) {
+  return identityObject(listener.get(), [&] { return make<ListenerObject>(listener); });
+}
+
+// The library keeps the levels of a transaction, per thread; the host begins and ends only the
+// outermost one, committing when every level succeeded.
+class HostSqlDriver final : public SqlDriver, public HostImplementation<CVSDKSqlDriverFunctions> {
+ public:
+  using HostImplementation::HostImplementation;
+
+  std::int64_t execute(std::optional<std::int32_t> identifier, const std::string& sql, int parameters,
+                       const SqlBinder& binders) override {
+    LentFunction bind = bindersToHost(binders);
+    CVSDKObject* error = nullptr;
+    const std::int64_t rows = (*table_)->executeIdentifier_sql_parameters_binders_error(
+        (*table_)->context, toHost(identifier).get(), sql.c_str(), parameters, bind.get(), &error);
+    finishCall(error, "execute", {&bind});
+    return rows;
+  }
+
+  void executeQuery(std::optional<std::int32_t> identifier, const std::string& sql,
+                    const std::function<void(SqlCursor&)>& block, int parameters, const SqlBinder& binders) override {
+    LentFunction bind = bindersToHost(binders);
+    LentFunction mapper([&block](const std::vector<Any>& arguments) -> Any {
+      block(*sharedFromHost<SqlCursor>(arguments.empty() ? nullptr : arguments[0].get(), "cursor"));
+      return nullptr;
+    });
+    CVSDKObject* error = nullptr;
+    (*table_)->executeQueryIdentifier_sql_mapper_parameters_binders_error(
+        (*table_)->context, toHost(identifier).get(), sql.c_str(), mapper.get(), parameters, bind.get(), &error);
+    finishCall(error, "executeQuery", {&mapper, &bind});
+  }
+
+  std::unique_ptr<Transaction> newTransaction() override {
+    Transaction* enclosing = currentTransaction();
+    if (!enclosing) raiseHostError((*table_)->beginTransaction((*table_)->context), "beginTransaction");
+    auto level = std::make_unique<Level>(*this, enclosing);
+    setThreadTransaction(level.get());
+    return level;
+  }
+  Transaction* currentTransaction() override { return threadTransaction(); }
+
+  void addListener(const std::vector<std::string>& queryKeys, std::shared_ptr<QueryListener> listener) override {
+    (*table_)->addListenerQueryKeys_listener((*table_)->context, toHost(queryKeys).get(),
+                                             listenerToHost(listener).get());
+  }
+  void removeListener(const std::vector<std::string>& queryKeys,
+                      const std::shared_ptr<QueryListener>& listener) override {
+    (*table_)->removeListenerQueryKeys_listener((*table_)->context, toHost(queryKeys).get(),
+                                                listenerToHost(listener).get());
+  }
+  void notifyListeners(const std::vector<std::string>& queryKeys) override {
+    (*table_)->notifyListenersQueryKeys((*table_)->context, toHost(queryKeys).get());
+  }
+
+ private:
+  class Level final : public Transaction {
+   public:
+    Level(HostSqlDriver& driver, Transaction* enclosing) noexcept : Transaction(enclosing), driver_(driver) {}
+    void endTransaction(bool successful) override {
+      driver_.setThreadTransaction(enclosingTransaction());
+      if (enclosingTransaction()) return;
+      raiseHostError(driver_.table()->endTransactionCommit(driver_.table()->context, successful && childrenSuccessful),
+                     "endTransactionCommit");
+    }
+
+   private:
+    HostSqlDriver& driver_;
+  };
+
+  const HostTable<CVSDKSqlDriverFunctions>& table() const { return *table_; }
+
+  static LentFunction bindersToHost(const SqlBinder& binders) {
+    if (!binders) return LentFunction(nullptr);
+    return LentFunction([&binders](const std::vector<Any>& arguments) -> Any {
+      binders(*sharedFromHost<SqlPreparedStatement>(arguments.empty() ? nullptr : arguments[0].get(), "statement"));
+      return nullptr;
+    });
+  }
+  // Ends the loans; an error of the library's own functions comes first, as the host's error is
+  // most likely its consequence.
+  static void finishCall(CVSDKObject* error, const char* member, std::initializer_list<LentFunction*> lent) {
+    Any hostError = Any::adopt(error);
+    for (LentFunction* function : lent) function->finish();
+    if (hostError) std::rethrow_exception(errorFromHost(hostError.get(), member));
+  }
+};
+
+using PreferencesStoreTable = std::shared_ptr<HostTable<CVSDKPreferencesStoreFunctions>>;
+
+// The library's edit, lent to the host's store until the host completes the update: the host
+// calls it with the current content and stores the new content it answers.
+Task<Preferences> updateOnHost(PreferencesStoreTable table, PreferencesStore::Transform transform) {
+  auto edit = std::make_shared<LentFunction>([transform = std::move(transform)](const std::vector<Any>& arguments) {
+    Preferences current = preferencesFromHost(arguments.empty() ? nullptr : arguments[0].get(), Preferences());
+    return preferencesToHost(runBlocking(transform(std::move(current))));
+  });
+  std::exception_ptr failure;
+  Any content;
+  try {
+    Task<Any> updated = awaitHost<Any>([table, edit](CVSDKObject* completion) {
+      (*table)->updateDataTransform_completionHandler((*table)->context, edit->get(), completion);
+    });
+    content = co_await std::move(updated);
+  } catch (...) {
+    failure = currentError();
+  }
+  edit->finish();  // the edit's own error comes first, not how the host relayed it
+  if (failure) std::rethrow_exception(failure);
+  co_return preferencesFromHost(content.get(), Preferences());
+}
+
+class HostPreferencesStore final : public PreferencesStore, public HostImplementation<CVSDKPreferencesStoreFunctions> {
+ public:
+  explicit HostPreferencesStore(const CVSDKPreferencesStoreFunctions& functions)
+      : HostImplementation(functions),
+        data_(askedFlowFromHost([table = table_] { return Any::adopt((*table)->data((*table)->context)); }, "data")
+                  .map([](Any content) { return preferencesFromHost(content.get(), Preferences()); })) {}
+  Flow<Preferences> data() const override { return data_; }
+  Task<Preferences> updateData(Transform transform) override { return updateOnHost(table_, std::move(transform)); }
+
+ private:
+  Flow<Preferences> data_;
 };
 
 // ---- companions ----------------------------------------------------------------------------------
@@ -425,17 +651,68 @@ CVSDK_EXPORT CVSDKObject* CVSDKProfileAdapter_initWithTypeAdapter(CVSDKObject* t
 }
 CVSDK_EXPORT CVSDKObject* CVSDKProfileAdapter_typeAdapter(CVSDKObject* self) {
   return guard(__func__, kNone, [&] {
-    auto adapter = sharedFromHost<Profile::Adapter>(self, "self");
-    return self->lendObject(
-        sharedToHost(std::const_pointer_cast<TypeAdapter>(adapter->typeAdapter()), cls::CVSDKTypeColumnAdapter())
-            .detach());
+    auto adapter = std::const_pointer_cast<TypeAdapter>(sharedFromHost<Profile::Adapter>(self, "self")->typeAdapter());
+    const CVSDKClass& cls = dynamic_cast<TypeColumnAdapter*>(adapter.get()) ? cls::CVSDKTypeColumnAdapter()
+                                                                             : cls::CVSDKColumnAdapter();
+    return self->lendObject(sharedToHost(std::move(adapter), cls).detach());
   });
+}
+CVSDK_EXPORT CVSDKObject* CVSDKColumnAdapter_initWithFunctions(const CVSDKColumnAdapterFunctions* functions) {
+  return initWithHostTable<TypeAdapter, HostColumnAdapter>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKColumnAdapterFunctions, decodeDatabaseValue),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKColumnAdapterFunctions, encodeValue));
 }
 
 // ---- driver, schema, factory ---------------------------------------------------------------------------
 
 CVSDK_EXPORT int64_t CVSDKSqlSchema_version(CVSDKObject* self) {
   return guard(__func__, std::int64_t{0}, [&] { return sharedFromHost<SqlSchema>(self, "self")->version(); });
+}
+CVSDK_EXPORT bool CVSDKSqlSchema_createDriver_error(CVSDKObject* self, CVSDKObject* driver, CVSDKObject** error) {
+  return withErrorPointer(error, [&] {
+    auto schema = sharedFromHost<SqlSchema>(self, "self");
+    schema->create(*sharedFromHost<SqlDriver>(driver, "driver"));
+  });
+}
+CVSDK_EXPORT bool CVSDKSqlSchema_migrateDriver_oldVersion_newVersion_error(CVSDKObject* self, CVSDKObject* driver,
+                                                                          int64_t oldVersion, int64_t newVersion,
+                                                                          CVSDKObject** error) {
+  return withErrorPointer(error, [&] {
+    auto schema = sharedFromHost<SqlSchema>(self, "self");
+    schema->migrate(*sharedFromHost<SqlDriver>(driver, "driver"), oldVersion, newVersion);
+  });
+}
+CVSDK_EXPORT CVSDKObject* CVSDKSqlDriver_initWithFunctions(const CVSDKSqlDriverFunctions* functions) {
+  using Table = CVSDKSqlDriverFunctions;
+  return initWithHostTable<SqlDriver, HostSqlDriver>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(Table, executeIdentifier_sql_parameters_binders_error),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, executeQueryIdentifier_sql_mapper_parameters_binders_error),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, beginTransaction), CORVANTA_HOST_TABLE_FUNCTION(Table, endTransactionCommit),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, addListenerQueryKeys_listener),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, removeListenerQueryKeys_listener),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, notifyListenersQueryKeys));
+}
+CVSDK_EXPORT CVSDKObject* CVSDKSqlPreparedStatement_initWithFunctions(
+    const CVSDKSqlPreparedStatementFunctions* functions) {
+  using Table = CVSDKSqlPreparedStatementFunctions;
+  return initWithHostTable<SqlPreparedStatement, HostPreparedStatement>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(Table, bindStringIndex_value),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, bindLongIndex_value),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, bindDoubleIndex_value),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, bindBytesIndex_value));
+}
+CVSDK_EXPORT CVSDKObject* CVSDKSqlCursor_initWithFunctions(const CVSDKSqlCursorFunctions* functions) {
+  using Table = CVSDKSqlCursorFunctions;
+  return initWithHostTable<SqlCursor, HostCursor>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(Table, next),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, getStringIndex), CORVANTA_HOST_TABLE_FUNCTION(Table, getLongIndex),
+      CORVANTA_HOST_TABLE_FUNCTION(Table, getDoubleIndex), CORVANTA_HOST_TABLE_FUNCTION(Table, getBytesIndex));
+}
+CVSDK_EXPORT CVSDKObject* CVSDKSqlSchema_initWithFunctions(const CVSDKSqlSchemaFunctions* functions) {
+  return initWithHostTable<SqlSchema, HostSqlSchema>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, version),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, createDriver),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKSqlSchemaFunctions, migrateDriver_oldVersion_newVersion));
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKDatabaseDriverFactory_init(void) {
@@ -529,8 +806,11 @@ CVSDK_EXPORT CVSDKObject* CVSDKQueryListener_initWithFunctions(const CVSDKQueryL
   return guard(__func__, kNone, [&] {
     required(functions, "functions");
     required(functions->queryResultsChanged, "queryResultsChanged");
-    return make<ListenerObject>(std::make_shared<HostQueryListener>(*functions)).detach();
+    return listenerToHost(std::make_shared<HostQueryListener>(*functions)).detach();
   });
+}
+CVSDK_EXPORT void CVSDKQueryListener_queryResultsChanged(CVSDKObject* listener) {
+  guard(__func__, [&] { as<ListenerObject>(listener, "listener").listener()->queryResultsChanged(); });
 }
 CVSDK_EXPORT void CVSDKQuery_addListenerListener(CVSDKObject* self, CVSDKObject* listener) {
   guard(__func__, [&] {
@@ -553,12 +833,9 @@ CVSDK_EXPORT CVSDKObject* CVSDKCorvantaDatabase_corvantaDatabaseQueries(CVSDKObj
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKCorvantaDatabase_initWithFunctions(const CVSDKCorvantaDatabaseFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->corvantaDatabaseQueries, "corvantaDatabaseQueries");
-    std::shared_ptr<CorvantaDatabase> database = std::make_shared<HostCorvantaDatabase>(*functions);
-    return toHost(database).detach();
-  });
+  return initWithHostTable<CorvantaDatabase, HostCorvantaDatabase>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKCorvantaDatabaseFunctions, corvantaDatabaseQueries),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKCorvantaDatabaseFunctions, transactionNoEnclosing_body));
 }
 CVSDK_EXPORT CVSDKObject* CVSDKCorvantaDatabaseCompanion_shared(void) {
   return guard(__func__, kNone, [] { return databaseCompanion(); });
@@ -671,20 +948,15 @@ CVSDK_EXPORT void CVSDKDataStoreApi_saveSettings_completionHandler(CVSDKObject* 
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKDataStoreApi_initWithFunctions(const CVSDKDataStoreApiFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->settings, "settings");
-    required(functions->saveSettings_completionHandler, "saveSettings_completionHandler");
-    std::shared_ptr<DataStoreApi> api = std::make_shared<HostDataStoreApi>(*functions);
-    return sharedToHost(api, cls::CVSDKDataStoreApi()).detach();
-  });
+  return initWithHostTable<DataStoreApi, HostDataStoreApi>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, settings),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKDataStoreApiFunctions, saveSettings_completionHandler));
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKPreferencesStore_data(CVSDKObject* self) {
   return guard(__func__, kNone, [&] {
     auto store = sharedFromHost<PreferencesStore>(self, "self");
-    Flow<Any> content = store->data().map([](Preferences p) { return preferencesToHost(p); });
-    return self->lendObject(toHost(content).detach());
+    return self->lendObject(flowToHost(store->data(), [](Preferences p) { return preferencesToHost(p); }).detach());
   });
 }
 CVSDK_EXPORT void CVSDKPreferencesStore_updateDataTransform_completionHandler(CVSDKObject* self,
@@ -699,6 +971,12 @@ CVSDK_EXPORT void CVSDKPreferencesStore_updateDataTransform_completionHandler(CV
     };
     return mapContent(store->updateData(std::move(change)));
   });
+}
+
+CVSDK_EXPORT CVSDKObject* CVSDKPreferencesStore_initWithFunctions(const CVSDKPreferencesStoreFunctions* functions) {
+  return initWithHostTable<PreferencesStore, HostPreferencesStore>(
+      __func__, functions, CORVANTA_HOST_TABLE_FUNCTION(CVSDKPreferencesStoreFunctions, data),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKPreferencesStoreFunctions, updateDataTransform_completionHandler));
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKDataStoreSetupFunctions_getDataStoreProducePath(CVSDKObject* producePath) {

@@ -14,8 +14,10 @@ TEST(ResultState, SuccessWithAbsentData) {
   auto r = ResultState<Text>::success(std::nullopt);
   EXPECT_TRUE(r.isSuccess());
   EXPECT_FALSE(r.isFailure());
-  ASSERT_NE(r.getOrNull(), nullptr);
-  EXPECT_FALSE(r.getOrNull()->has_value());
+  EXPECT_EQ(r.getOrNull(), nullptr);  // absent data reads as absent, not as an empty value
+  ASSERT_NE(r.successOrNull(), nullptr);
+  EXPECT_FALSE(r.successOrNull()->data().has_value());
+  EXPECT_EQ(*ResultState<Text>::success(Text("x")).getOrNull(), Text("x"));
   EXPECT_EQ(r.exceptionOrNull(), nullptr);
   EXPECT_EQ(r.toString(), "Success(data=null)");
   EXPECT_EQ(r.hashCode(), 0);

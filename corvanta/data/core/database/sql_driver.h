@@ -105,6 +105,12 @@ class SqlDriver {
                               const std::shared_ptr<QueryListener>& listener) = 0;
   // Tells every listener of any of the keys, once each.
   virtual void notifyListeners(const std::vector<std::string>& queryKeys) = 0;
+
+ protected:
+  // For drivers that keep transaction levels per thread: the calling thread's innermost open
+  // level of this driver (null when none), and setting it (null when the outermost ends).
+  Transaction* threadTransaction() const noexcept;
+  void setThreadTransaction(Transaction* level);
 };
 
 class SqlSchema {

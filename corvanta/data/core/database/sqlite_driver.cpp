@@ -170,10 +170,6 @@ class Cursor final : public SqlCursor {
 thread_local const SqliteDriver* tlSetupDriver = nullptr;
 thread_local SqliteConnection* tlSetupConnection = nullptr;
 
-// Each thread's innermost open transaction per driver. Only the owning thread reads or writes
-// its list, so no lock is needed; entries live only while a transaction is open.
-thread_local std::vector<std::pair<const SqliteDriver*, Transaction*>> tlTransactions;
-
 // The connection locks this thread holds: a statement run from inside another's row mapper on
 // the same connection would wait for itself forever, so it fails instead.
 thread_local std::vector<const void*> tlHeldSlots;
@@ -202,14 +198,14 @@ class SqliteDriver::SqliteTransaction final : public Transaction {
 
   void endTransaction(bool successful) override {
     if (enclosingTransaction() != nullptr) {
-      driver_.setCurrent(enclosingTransaction());
+      driver_.setThreadTransaction(enclosingTransaction());
       return;
     }
     // The outermost level owns the writer's lock from newTransaction() until here.
     struct Release {
       SqliteDriver& d;
       ~Release() {
-        d.setCurrent(nullptr);
+        d.setThreadTransaction(nullptr);
         d.writer_.mutex.unlock();
       }
     } release{driver_};
@@ -245,22 +241,7 @@ SqliteDriver::SqliteDriver(const SqlSchema& schema, std::string name, std::optio
 
 SqliteDriver::~SqliteDriver() = default;
 
-void SqliteDriver::setCurrent(Transaction* transaction) {
-  for (auto it = tlTransactions.begin(); it != tlTransactions.end(); ++it) {
-    if (it->first != this) continue;
-    if (transaction) it->second = transaction;
-    else tlTransactions.erase(it);
-    return;
-  }
-  if (transaction) tlTransactions.emplace_back(this, transaction);
-}
-
-Transaction* SqliteDriver::currentTransaction() {
-  for (const auto& [driver, transaction] : tlTransactions) {
-    if (driver == this) return transaction;
-  }
-  return nullptr;
-}
+Transaction* SqliteDriver::currentTransaction() { return threadTransaction(); }
 
 SqliteConnection& SqliteDriver::open(Slot& slot, bool readOnly) {
   if (slot.connection) return *slot.connection;
@@ -372,7 +353,7 @@ void SqliteDriver::executeQuery(std::optional<std::int32_t> identifier, const st
 std::unique_ptr<Transaction> SqliteDriver::newTransaction() {
   if (Transaction* enclosing = currentTransaction()) {
     auto nested = std::make_unique<SqliteTransaction>(*this, enclosing);
-    setCurrent(nested.get());
+    setThreadTransaction(nested.get());
     return nested;
   }
   writer_.mutex.lock();  // held until the outermost level ends
@@ -383,7 +364,7 @@ std::unique_ptr<Transaction> SqliteDriver::newTransaction() {
     throw;
   }
   auto outer = std::make_unique<SqliteTransaction>(*this, nullptr);
-  setCurrent(outer.get());
+  setThreadTransaction(outer.get());
   return outer;
 }
 

@@ -58,7 +58,6 @@ class SqliteDriver final : public SqlDriver {
   auto withConnection(bool write, F&& use);
   SqliteConnection& open(Slot& slot, bool readOnly);
   void setUpFirstConnection(SqliteConnection& connection);
-  void setCurrent(Transaction* transaction);
 
   const SqlSchema& schema_;
   std::optional<std::string> path_;

@@ -81,12 +81,10 @@ Task<Preferences> applyChange(Preferences current, std::function<void(MutablePre
 PreferenceDataStore::PreferenceDataStore(PreferencesFile::PathProducer producePath,
                                          std::shared_ptr<PreferencesFileSystem> fileSystem,
                                          std::shared_ptr<Dispatcher> dispatcher)
-    : core_(std::make_shared<Core>(std::move(producePath), std::move(fileSystem), std::move(dispatcher))) {}
+    : core_(std::make_shared<Core>(std::move(producePath), std::move(fileSystem), std::move(dispatcher))),
+      data_([core = core_](FlowCollector<Preferences> out) { return collectContent(core, std::move(out)); }) {}
 
-Flow<Preferences> PreferenceDataStore::data() const {
-  auto core = core_;
-  return Flow<Preferences>([core](FlowCollector<Preferences> out) { return collectContent(core, std::move(out)); });
-}
+Flow<Preferences> PreferenceDataStore::data() const { return data_; }
 
 Task<Preferences> PreferenceDataStore::updateData(Transform transform) { return applyEdit(core_, std::move(transform)); }
 

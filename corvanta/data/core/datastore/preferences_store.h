@@ -49,6 +49,7 @@ class PreferenceDataStore final : public PreferencesStore {
 
  private:
   std::shared_ptr<Core> core_;
+  Flow<Preferences> data_;  // one content stream per store
 };
 
 }  // namespace corvanta

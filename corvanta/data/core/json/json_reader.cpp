@@ -24,6 +24,15 @@ constexpr bool isLiteralChar(char c) noexcept {
 
 constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
+// A text read from the input, with every malformed UTF-8 sequence replaced by U+FFFD, as every
+// other way in for text does: equal records then print and cross to the host alike.
+std::string repaired(std::string text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return text::wellFormed(text);
+  }
+  return text;
+}
+
 // A short, printable rendering of input text for messages.
 std::string excerpt(std::string_view text) {
   constexpr std::size_t kMax = 40;
@@ -98,7 +107,7 @@ std::string JsonReader::readQuoted() {
     if (c == '"') {
       std::string plain(input_.substr(start, pos_ - start));
       ++pos_;
-      return plain;
+      return repaired(std::move(plain));
     }
     if (c == '\\') break;
     ++pos_;
@@ -109,7 +118,7 @@ std::string JsonReader::readQuoted() {
     const char c = input_[pos_];
     if (c == '"') {
       ++pos_;
-      return out;
+      return repaired(std::move(out));
     }
     if (c != '\\') {
       out += c;
@@ -301,8 +310,10 @@ std::int32_t JsonReader::readInt() {
     ++pos_;
   }
   if (overflow) {
+    // Beyond 64 bits it is still a number that does not fit an int: the same error as below.
+    const std::string digits(input_.substr(digitsStart, pos_ - digitsStart - (quoted ? 1 : 0)));
     pos_ = start;
-    fail("Numeric value overflow");
+    fail("Failed to parse int for input '" + std::string(negative ? "-" : "") + digits + "'");
   }
   const std::int64_t value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
   if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {

@@ -23,6 +23,11 @@ class User {
         profilePicture_(std::move(profilePicture)),
         pushId_(std::move(pushId)),
         userType_(userType) {}
+  // `id`, `pushId` and `userType` left out are absent (the library never fills `id` itself).
+  User(std::string email, bool enableNotifications, std::string name, std::string profilePicture,
+       std::optional<std::string> pushId = std::nullopt, std::optional<RemoteType> userType = std::nullopt)
+      : User(std::move(email), enableNotifications, std::nullopt, std::move(name), std::move(profilePicture),
+             std::move(pushId), userType) {}
 
   const std::string& email() const noexcept { return email_; }
   bool enableNotifications() const noexcept { return enableNotifications_; }

@@ -18,6 +18,14 @@ UserResponse sampleResponse() {
                       User("a@b.c", false, 7, "Ann", "pic.png", "push", RemoteType::PREMIUM));
 }
 
+TEST(UserRecordsTest, LeftOutIdPushIdAndUserTypeAreAbsent) {
+  const User shortest("a@b.c", true, "Ann", "pic.png");
+  EXPECT_EQ(shortest, plainUser());
+  EXPECT_FALSE(shortest.id() || shortest.pushId() || shortest.userType());
+  const User withPush("a@b.c", true, "Ann", "pic.png", "push", RemoteType::PREMIUM);
+  EXPECT_EQ(withPush, User("a@b.c", true, std::nullopt, "Ann", "pic.png", "push", RemoteType::PREMIUM));
+}
+
 TEST(UserRecordsTest, TextForms) {
   EXPECT_EQ(plainUser().toString(),
             "User(email=a@b.c, enableNotifications=true, id=null, name=Ann, profilePicture=pic.png, pushId=null, "
