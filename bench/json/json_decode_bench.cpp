@@ -1,12 +1,13 @@
-// Decoding a typical answer of about 1 KB into UserResponse, beside nlohmann::json::parse of the
-// same bytes into a DOM. The goal is a ratio of at most 1.0: the typed decode costs no more than
-// a bare DOM parse.
+// Decoding an answer into UserResponse, beside nlohmann::json::parse of the same bytes into a DOM:
+// a typical answer of about 1 KB, and a 1 MB one (the same answer with a 1 MB upload policy).
+// The goal for both is a ratio of at most 1.0: the typed decode costs no more than a bare DOM
+// parse.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "bench/goal_report.h"
 
 #include "corvanta/data/core/json/json.h"
 #include "corvanta/models/remote/user/user_response.h"
@@ -38,58 +39,52 @@ const std::string& answerText() {
   return text;
 }
 
+// The typical answer (size 0), or the same answer grown to about `size` bytes through its policy.
+const std::string& answerOfSize(std::int64_t size) {
+  if (size == 0) return answerText();
+  static const std::string big = [size] {
+    const std::string& text = answerText();
+    const std::string marker = "\"policy\": \"";
+    std::size_t at = text.find(marker) + marker.size();
+    std::string grown = text.substr(0, at);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t extra = static_cast<std::size_t>(size) - text.size();
+    for (std::size_t i = 0; i < extra; ++i) grown.push_back(alphabet[(i * 7919) % alphabet.size()]);
+    grown += text.substr(at);
+    return grown;
+  }();
+  return big;
+}
+
+constexpr std::int64_t kLargeBody = 1 << 20;
+
 void BM_TypedDecode(benchmark::State& state) {
-  const std::string& text = answerText();
+  const std::string& text = answerOfSize(state.range(0));
   for (auto _ : state) {
     corvanta::UserResponse response = corvanta::json::sdkJson().decode<corvanta::UserResponse>(text);
     benchmark::DoNotOptimize(response);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_TypedDecode);
+BENCHMARK(BM_TypedDecode)->Arg(0)->Arg(kLargeBody);
 
 void BM_NlohmannDomParse(benchmark::State& state) {
-  const std::string& text = answerText();
+  const std::string& text = answerOfSize(state.range(0));
   for (auto _ : state) {
     nlohmann::json dom = nlohmann::json::parse(text);
     benchmark::DoNotOptimize(dom);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_NlohmannDomParse);
-
-// Prints the usual table, then the typed decode's time per answer over the DOM parse's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        perIteration_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto typed = perIteration_.find("BM_TypedDecode");
-    const auto dom = perIteration_.find("BM_NlohmannDomParse");
-    if (typed != perIteration_.end() && dom != perIteration_.end() && dom->second > 0) {
-      const double ratio = typed->second / dom->second;
-      std::printf("typed decode / DOM parse = %.3f (goal <= 1.0): %s\n", ratio, ratio <= 1.0 ? "met" : "NOT met");
-    }
-  }
-
- private:
-  std::map<std::string, double> perIteration_;
-};
+BENCHMARK(BM_NlohmannDomParse)->Arg(0)->Arg(kLargeBody);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  corvanta::bench::GoalReporter reporter;
+  if (!corvanta::bench::run(argc, argv, reporter)) return 1;
+  reporter.ratioGoal("typed decode / DOM parse, typical answer", "BM_TypedDecode/0", "BM_NlohmannDomParse/0", 1.0);
+  reporter.ratioGoal("typed decode / DOM parse, 1 MB answer", "BM_TypedDecode/" + std::to_string(kLargeBody),
+                     "BM_NlohmannDomParse/" + std::to_string(kLargeBody), 1.0);
   return 0;
 }

@@ -15,13 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <set>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/goal_report.h"
 #include "corvanta/core/coroutines/dispatchers.h"
 #include "corvanta/core/coroutines/job.h"
 #include "corvanta/core/coroutines/launch.h"
@@ -193,59 +192,19 @@ void BM_SettingsCollectorsMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsCollectorsMemory)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then each pair's ratio and the memory per collector against its goal.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      // With repetitions, the mean stands for the benchmark.
-      const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-      if (!mean && (run.run_type != Run::RT_Iteration || run.iterations == 0)) continue;
-      if (!mean && means_.count(run.run_name.str())) continue;
-      if (mean) means_.insert(run.run_name.str());
-      perIteration_[run.run_name.str()] = run.GetAdjustedRealTime();
-      if (auto it = run.counters.find("bytes_per_collector"); it != run.counters.end()) {
-        bytesPerCollector_ = it->second.value;
-      }
-      if (auto it = run.counters.find("save_ratio"); it != run.counters.end()) saveRatio_ = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    ratio("getProfileSingle / bare sqlite3_step", "BM_ProfileReadThroughQueries", "BM_ProfileReadBareSqlite", 1.3);
-    if (saveRatio_ >= 0) {
-      std::printf("DataStoreApi::save / bare write+rename = %.3f (goal <= 1.5): %s\n", saveRatio_,
-                  saveRatio_ <= 1.5 ? "met" : "NOT met");
-    }
-    if (bytesPerCollector_ >= 0) {
-      std::printf("memory per settings collector = %.0f bytes (goal < 4096): %s\n", bytesPerCollector_,
-                  bytesPerCollector_ < 4096 ? "met" : "NOT met");
-    }
-  }
-
- private:
-  void ratio(const char* label, const std::string& ours, const std::string& bare, double goal) {
-    const auto a = perIteration_.find(ours);
-    const auto b = perIteration_.find(bare);
-    if (a == perIteration_.end() || b == perIteration_.end() || b->second <= 0) return;
-    const double r = a->second / b->second;
-    std::printf("%s = %.3f (goal <= %.1f): %s\n", label, r, goal, r <= goal ? "met" : "NOT met");
-  }
-
-  std::map<std::string, double> perIteration_;
-  std::set<std::string> means_;
-  double bytesPerCollector_ = -1;
-  double saveRatio_ = -1;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  corvanta::bench::GoalReporter reporter;
+  if (!corvanta::bench::run(argc, argv, reporter)) return 1;
+  reporter.ratioGoal("getProfileSingle / bare sqlite3_step", "BM_ProfileReadThroughQueries",
+                     "BM_ProfileReadBareSqlite", 1.3);
+  // The save and its bare counterpart alternate inside one loop: each repetition gives a ratio.
+  if (auto save = reporter.counter("BM_SaveSideBySide/real_time", "save_ratio")) {
+    corvanta::bench::GoalReporter::valueGoal("DataStoreApi::save / bare write+rename", *save, 1.5, "");
+  }
+  if (auto memory = reporter.counter("BM_SettingsCollectorsMemory/10000/iterations:1/real_time", "bytes_per_collector")) {
+    corvanta::bench::GoalReporter::valueGoal("resident memory per settings collector", *memory, 4096, "bytes");
+  }
   return 0;
 }

@@ -1,10 +1,13 @@
 // Validations per second on one core, over a realistic mix of form inputs (about half of them
-// invalid, each failing at a different rule). Goal: at least 100,000 per second for each.
+// invalid, each failing at a different rule). Goal: at least 100,000 per second for each, that
+// is at most 10,000 ns per validation.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "bench/goal_report.h"
 
 #include "corvanta/ui/error/ui_error.h"
 #include "corvanta/ui/validators/email_validator.h"
@@ -62,4 +65,14 @@ BENCHMARK(BM_PasswordValidator);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  corvanta::bench::GoalReporter reporter;
+  if (!corvanta::bench::run(argc, argv, reporter)) return 1;
+  for (const char* name : {"BM_EmailValidator", "BM_PasswordValidator"}) {
+    if (auto perValidation = reporter.seconds(name)) {
+      corvanta::bench::GoalReporter::valueGoal(std::string(name) + " time per validation", *perValidation, 10000,
+                                               "ns", 1e9);
+    }
+  }
+  return 0;
+}

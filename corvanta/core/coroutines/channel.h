@@ -97,6 +97,13 @@ class Channel {
     co_return co_await suspendCancellable<std::optional<T>>(std::move(start));
   }
 
+  // The oldest buffered item without waiting, or nullopt when none is buffered (closed or not).
+  // Like receive, it hands out buffered items also in a cancelled coroutine.
+  std::optional<T> tryReceive() {
+    std::lock_guard lock(mutex_);
+    return popLocked();
+  }
+
   // Ends the channel; only the first close counts. Waiting senders fail, waiting receivers get
   // the end (or `error`) once the buffer is drained.
   void close(std::exception_ptr error = nullptr) {

@@ -111,7 +111,10 @@ Task<void> drainInto(std::shared_ptr<Channel<T>> channel, std::shared_ptr<Job> p
   std::exception_ptr error;
   try {
     for (;;) {
-      std::optional<T> item = co_await channel->receive();
+      // Buffered items are taken without the cost of a suspendable receive; only an empty
+      // buffer waits.
+      std::optional<T> item = channel->tryReceive();
+      if (!item) item = co_await channel->receive();
       if (!item) break;
       co_await downstream.emit(std::move(*item));
     }

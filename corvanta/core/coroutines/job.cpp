@@ -20,7 +20,10 @@ std::shared_ptr<Job> Job::create(std::shared_ptr<Job> parent) {
   return job;
 }
 
-Job::~Job() = default;
+Job::~Job() {
+  // A job dropped without ever completing (never started) still leaves its parent's list.
+  if (parent_) parent_->removeChild(this);
+}
 
 void Job::addChild(const std::shared_ptr<Job>& child) {
   std::exception_ptr cause;
@@ -29,37 +32,51 @@ void Job::addChild(const std::shared_ptr<Job>& child) {
     if (cancellationCause_) {
       cause = cancellationCause_;
     } else {
-      std::erase_if(children_, [](const std::weak_ptr<Job>& weak) { return weak.expired(); });
-      children_.push_back(child);
+      child->nextSibling_ = firstChild_;
+      if (firstChild_) firstChild_->previousSibling_ = child.get();
+      firstChild_ = child.get();
+      child->linked_ = true;
     }
   }
   if (cause) child->cancel(cause);
 }
 
-void Job::removeChild(const Job* child) {
+void Job::removeChild(Job* child) {
   std::lock_guard lock(mutex_);
-  std::erase_if(children_, [child](const std::weak_ptr<Job>& weak) {
-    auto locked = weak.lock();
-    return !locked || locked.get() == child;
-  });
+  if (!child->linked_) return;
+  if (child->previousSibling_) {
+    child->previousSibling_->nextSibling_ = child->nextSibling_;
+  } else {
+    firstChild_ = child->nextSibling_;
+  }
+  if (child->nextSibling_) child->nextSibling_->previousSibling_ = child->previousSibling_;
+  child->previousSibling_ = child->nextSibling_ = nullptr;
+  child->linked_ = false;
 }
 
 void Job::cancel(std::exception_ptr cause) {
   if (!cause) cause = makeCancellation();
   std::vector<std::pair<HandlerId, CancelHandler>> handlers;
-  std::vector<std::weak_ptr<Job>> children;
+  std::vector<std::shared_ptr<Job>> children;
   {
     std::lock_guard lock(mutex_);
     if (cancellationCause_) return;
     cancellationCause_ = cause;
     cancelled_.store(true, std::memory_order_release);
     handlers.swap(cancelHandlers_);
-    children.swap(children_);
+    // The list empties here; a child already being destroyed (its owners gone) is skipped, and
+    // its destructor then finds itself unlinked.
+    for (Job* child = firstChild_; child;) {
+      Job* next = child->nextSibling_;
+      if (auto alive = child->weak_from_this().lock()) children.push_back(std::move(alive));
+      child->previousSibling_ = child->nextSibling_ = nullptr;
+      child->linked_ = false;
+      child = next;
+    }
+    firstChild_ = nullptr;
   }
   for (auto& [id, handler] : handlers) handler(cause);
-  for (auto& weak : children) {
-    if (auto child = weak.lock()) child->cancel(cause);
-  }
+  for (auto& child : children) child->cancel(cause);
 }
 
 std::exception_ptr Job::cancellationCause() const {

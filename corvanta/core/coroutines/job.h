@@ -69,7 +69,7 @@ class Job : public std::enable_shared_from_this<Job> {
  private:
   Job() = default;
   void addChild(const std::shared_ptr<Job>& child);
-  void removeChild(const Job* child);
+  void removeChild(Job* child);
 
   std::shared_ptr<Job> parent_;
   std::atomic<bool> cancelled_{false};
@@ -80,7 +80,13 @@ class Job : public std::enable_shared_from_this<Job> {
   HandlerId nextHandlerId_ = 1;
   std::vector<std::pair<HandlerId, CancelHandler>> cancelHandlers_;
   std::vector<std::function<void()>> completionHandlers_;
-  std::vector<std::weak_ptr<Job>> children_;
+  // Running children, linked through their sibling pointers so that a scope with many children
+  // adds and removes one in constant time. The sibling fields of a job belong to its parent's
+  // list and are guarded by the parent's mutex.
+  Job* firstChild_ = nullptr;
+  Job* previousSibling_ = nullptr;
+  Job* nextSibling_ = nullptr;
+  bool linked_ = false;
 };
 
 namespace detail {

@@ -4,6 +4,8 @@
 // (and never the same value twice in a row). Collection never ends on its own.
 // MutableStateFlow<T> adds setValue: a value equal to the current one changes nothing and wakes
 // nobody. Both are handles: copies share one state. T needs operator==.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -62,8 +64,12 @@ class StateFlowCore {
       {
         std::lock_guard lock(mutex_);
         if (version_ == seen) {
-          // Waits of cancelled collectors are dropped here rather than piling up.
-          std::erase_if(waiters_, [](const Completion<void>& waiter) { return !waiter.isActive(); });
+          // Waits of cancelled collectors are dropped here rather than piling up; the sweep
+          // runs only once the list has doubled since the last one, so each wait costs O(1).
+          if (waiters_.size() >= sweepAt_) {
+            std::erase_if(waiters_, [](const Completion<void>& waiter) { return !waiter.isActive(); });
+            sweepAt_ = std::max(kFirstSweep, 2 * waiters_.size());
+          }
           waiters_.push_back(std::move(done));
           return;
         }
@@ -76,7 +82,9 @@ class StateFlowCore {
   mutable std::mutex mutex_;
   T value_;
   std::uint64_t version_ = 0;
+  static constexpr std::size_t kFirstSweep = 64;
   std::vector<Completion<void>> waiters_;
+  std::size_t sweepAt_ = kFirstSweep;
 };
 
 template <class T>

@@ -1,5 +1,7 @@
 #include "corvanta/core/di/singleton_holder.h"
 
+#include <atomic>
+#include <cstddef>
 #include <new>
 #include <optional>
 #include <string>
@@ -8,13 +10,46 @@
 
 namespace corvanta {
 
+namespace {
+
+// The stripe of the calling thread: threads are dealt stripes in turn.
+std::size_t stripeOfThisThread(std::size_t stripes) noexcept {
+  static std::atomic<std::size_t> next{0};
+  thread_local const std::size_t dealt = next.fetch_add(1, std::memory_order_relaxed);
+  return dealt % stripes;
+}
+
+// Holds one counted reference to the object on a cache line of its own.
+struct alignas(64) StripeOwner {
+  std::shared_ptr<void> object;
+};
+
+}  // namespace
+
 std::shared_ptr<void> SingletonHolder::get(Scope& scope) {
+  if (built_.load(std::memory_order_acquire)) return stripes_[stripeOfThisThread(kStripes)];
   std::lock_guard lock(mutex_);
-  if (!slot_) slot_ = create(scope);
+  if (!slot_) {
+    slot_ = create(scope);
+    publish();
+  }
   return slot_;
 }
 
+void SingletonHolder::publish() noexcept {
+  try {
+    for (auto& stripe : stripes_) {
+      auto owner = std::make_shared<StripeOwner>(StripeOwner{slot_});
+      stripe = std::shared_ptr<void>(owner, slot_.get());
+    }
+    built_.store(true, std::memory_order_release);
+  } catch (const std::bad_alloc&) {
+    // Look-ups stay on the locked path, which hands out the slot itself.
+  }
+}
+
 bool SingletonHolder::isCreated() {
+  if (built_.load(std::memory_order_acquire)) return true;
   std::lock_guard lock(mutex_);
   return slot_ != nullptr;
 }

@@ -78,6 +78,43 @@ TEST(StateFlowConcurrency, ASlowCollectorGetsOnlyTheNewestValue) {
   EXPECT_EQ(seen->values(), (std::vector<int>{0, 100}));
 }
 
+// Enough collectors that dead waits get swept while live ones wait: a change still reaches
+// every collector that is left, and none of the cancelled ones.
+TEST(StateFlowConcurrency, CollectorsCancelledWhileWaitingAreDroppedAndTheRestStillGetTheChange) {
+  constexpr int kCollectors = 300;
+  MutableStateFlow<int> state(0);
+  std::vector<std::shared_ptr<Seen>> seen;
+  std::vector<std::shared_ptr<Job>> jobs;
+  auto startOne = [&] {
+    seen.push_back(std::make_shared<Seen>());
+    jobs.push_back(launch(Dispatchers::defaultDispatcher(), collectState(state, 2, seen.back())));
+  };
+  auto allHaveTheFirstValue = [&] {
+    for (auto& s : seen) {
+      if (s->size() != 1) return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < kCollectors; ++i) startOne();
+  ASSERT_TRUE(eventually(allHaveTheFirstValue));
+  for (int i = 0; i < kCollectors; i += 2) jobs[i]->cancel();
+  for (int i = 0; i < kCollectors; i += 2) ASSERT_TRUE(eventually([&] { return jobs[i]->isCompleted(); }));
+  // Newcomers register their waits after the cancelled ones, which is when the sweep runs.
+  for (int i = 0; i < kCollectors; ++i) startOne();
+  ASSERT_TRUE(eventually(allHaveTheFirstValue));
+  std::this_thread::sleep_for(20ms);  // each has gone on from its first value to wait
+
+  EXPECT_TRUE(state.setValue(1));
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (i < kCollectors && i % 2 == 0) {
+      EXPECT_EQ(seen[i]->values(), std::vector<int>{0}) << "cancelled collector " << i;
+      continue;
+    }
+    ASSERT_TRUE(eventually([&] { return jobs[i]->isCompleted(); })) << "collector " << i;
+    EXPECT_EQ(seen[i]->values(), (std::vector<int>{0, 1})) << "collector " << i;
+  }
+}
+
 TEST(StateFlowConcurrency, SettersOnManyThreadsNeverLeaveACollectorBehind) {
   MutableStateFlow<int> state(0);
   constexpr int kLast = -1;

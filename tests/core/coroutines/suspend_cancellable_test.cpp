@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "corvanta/core/coroutines/coroutines.h"
 #include "corvanta/core/error/throwable.h"
@@ -147,6 +148,24 @@ TEST(CancellationConcurrency, CancellingAParentCancelsEveryChildBelowIt) {
   EXPECT_TRUE(second.cancelledSeen);
   // A job made under a cancelled parent starts cancelled.
   EXPECT_TRUE(Job::create(middle)->isCancelled());
+}
+
+// Children leave their parent when they end or are dropped unstarted, from the head, the middle
+// and the tail of its list; a later cancel reaches exactly the ones still running.
+TEST(CancellationConcurrency, ChildrenThatEndedOrWereDroppedLeaveTheirParent) {
+  auto parent = Job::create();
+  std::vector<std::shared_ptr<Job>> children;
+  for (int i = 0; i < 6; ++i) children.push_back(Job::create(parent));
+  { auto dropped = Job::create(parent); }
+  for (int i : {0, 2, 5}) children[i]->complete(nullptr);
+  children[3].reset();  // dropped without ever running
+
+  parent->cancel();
+  for (int i : {0, 2, 5}) EXPECT_FALSE(children[i]->isCancelled()) << "child " << i;
+  for (int i : {1, 4}) EXPECT_TRUE(children[i]->isCancelled()) << "child " << i;
+  // Ending after the parent's cancel is still safe.
+  children[1]->complete(nullptr);
+  children[4].reset();
 }
 
 TEST(CancellationConcurrency, AnOperationCanWithdrawItselfOnCancellation) {

@@ -85,6 +85,32 @@ TEST(ContainerConcurrency, DependentAndDependencyAskedAtOnceShareTheOneDependenc
   }
 }
 
+// Once built, look-ups take the published object without the lock: every thread, on whichever
+// stripe, gets that one object, and it lives on in their hands after the container is gone.
+TEST(ContainerConcurrency, LookUpsAfterTheBuildAnswerTheOneObjectOnEveryThread) {
+  struct Counted {
+    explicit Counted(std::atomic<int>& alive) : alive_(alive) { alive_.fetch_add(1); }
+    ~Counted() { alive_.fetch_sub(1); }
+    std::atomic<int>& alive_;
+  };
+  std::atomic<int> alive{0};
+  std::vector<std::shared_ptr<Counted>> seen(kThreads);
+  {
+    auto m = std::make_shared<Module>();
+    m->single<Counted>([&alive](Scope&) { return std::make_shared<Counted>(alive); });
+    Container container;
+    container.loadModules({m});
+    const auto built = container.get<Counted>();
+    atOnce([&](int i) {
+      for (int round = 0; round < 1000; ++round) seen[i] = container.get<Counted>();
+    });
+    for (const auto& s : seen) EXPECT_EQ(s, built);
+  }
+  EXPECT_EQ(alive.load(), 1);
+  seen.clear();
+  EXPECT_EQ(alive.load(), 0);
+}
+
 TEST(ContainerConcurrency, FailedCreationIsRetriedByTheThreadsStillWaiting) {
   std::atomic<int> attempts{0};
   auto m = std::make_shared<Module>();
