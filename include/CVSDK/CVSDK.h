@@ -67,5 +67,6 @@
 #include "CVSDKUseCases.h"
 #include "CVSDKFactories.h"
 #include "CVSDKValidation.h"
+#include "CVSDKPlatform.h"
 
 #endif /* CVSDK_H */

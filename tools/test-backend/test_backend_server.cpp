@@ -1,5 +1,7 @@
 #include "test_backend_server.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <thread>
 
@@ -47,6 +49,7 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
   const std::size_t threads = settings_.threads;
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_payload_max_length(kMaxRequestBody);
+  server_.set_tcp_nodelay(true);  // head and body go out in separate writes
   server_.set_keep_alive_max_count(100000);
   server_.set_keep_alive_timeout(30);
 
@@ -93,8 +96,19 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
     modes_.push_back({mode, count});
     res.set_content("{}", "application/json");
   });
+  // Holds each caller until `waiters` callers have arrived since the last reset (at most 30 s),
+  // then answers "all" (or "timeout"): tests use it to hold many requests at once.
+  server_.Get("/control/gate", [this](const httplib::Request& req, httplib::Response& res) {
+    const int waiters = intParam(req, "waiters", 1);
+    std::unique_lock lock(mutex_);
+    ++gateArrivals_;
+    gateOpened_.notify_all();
+    const bool all = gateOpened_.wait_for(lock, std::chrono::seconds(30), [&] { return gateArrivals_ >= waiters; });
+    res.set_content(all ? "all" : "timeout", "text/plain");
+  });
   server_.Post("/control/reset", [this](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(mutex_);
+    gateArrivals_ = 0;
     modes_.clear();
     users_.clear();
     requests_.clear();
@@ -111,7 +125,15 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
 }
 
 bool TestBackendServer::run() {
+  // The server's own listen queue is tiny; hundreds of clients connecting at once would see their
+  // connection attempts dropped and retried seconds later. Listening again widens the queue.
+  int listening = -1;
+  server_.set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   if (!server_.bind_to_port(settings_.host, settings_.port)) return false;
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
   return server_.listen_after_bind();
 }
 

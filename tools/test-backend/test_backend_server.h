@@ -1,6 +1,7 @@
 #pragma once
 // The local backend: GET, POST and PUT "user" for the bearer of an accepted ID token, users kept
 // in memory, and control requests that shape the next answers (see README.md beside this file).
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -66,6 +67,8 @@ class TestBackendServer {
   std::deque<nlohmann::json> requests_;  // the latest requests of "user"
   std::size_t inFlight_ = 0;
   std::size_t handled_ = 0;
+  std::condition_variable gateOpened_;  // with mutex_
+  int gateArrivals_ = 0;
 };
 
 }  // namespace corvanta::backend

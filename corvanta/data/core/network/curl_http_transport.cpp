@@ -119,10 +119,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 class CurlHttpTransport::Engine {
  public:
+  static constexpr long kKeptConnections = 256;
+
   explicit Engine(Limits limits) : limits_(limits) {
     initCurlOnce();
     multi_ = curl_multi_init();
     if (!multi_) throw TransportException(TransportException::Kind::Failure, "The HTTP transport could not start");
+    // Kept-alive connections stay open for the next requests even after a burst has ended.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kKeptConnections);
     thread_ = std::thread([this] { run(); });
   }
 
@@ -180,6 +184,8 @@ class CurlHttpTransport::Engine {
       delete transfer;
     }
     running_.clear();
+    for (CURL* easy : idle_) curl_easy_cleanup(easy);
+    idle_.clear();
     std::lock_guard lock(mutex_);
     for (auto& transfer : incoming_) transfer->done.fail(closed());
     incoming_.clear();
@@ -188,7 +194,13 @@ class CurlHttpTransport::Engine {
   // Transport thread: configures the transfer and adds it to the multi handle.
   void start(std::unique_ptr<Transfer> transfer) {
     if (!transfer->done.isActive()) return;  // cancelled before it was sent: nothing to do
-    CURL* easy = curl_easy_init();
+    CURL* easy = nullptr;
+    if (!idle_.empty()) {
+      easy = idle_.back();
+      idle_.pop_back();
+    } else {
+      easy = curl_easy_init();
+    }
     if (!easy) {
       transfer->done.fail(transportError(TransportException::Kind::Failure, "Out of memory for an HTTP request"));
       return;
@@ -247,6 +259,12 @@ class CurlHttpTransport::Engine {
     std::unique_ptr<Transfer> transfer(reinterpret_cast<Transfer*>(privateData));
     running_.erase(transfer.get());
     curl_multi_remove_handle(multi_, easy);
+    // The handle is kept for a later transfer; the answer is read from it first.
+    struct Recycle {
+      Engine* engine;
+      Transfer* transfer;
+      ~Recycle() { engine->recycle(std::exchange(transfer->easy, nullptr)); }
+    } recycle{this, transfer.get()};
     if (code == CURLE_OK) {
       long status = 0;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -271,8 +289,18 @@ class CurlHttpTransport::Engine {
     transfer->done.fail(transportError(kind, std::move(message)));
   }
 
+  void recycle(CURL* easy) {
+    if (idle_.size() < static_cast<std::size_t>(kKeptConnections)) {
+      curl_easy_reset(easy);
+      idle_.push_back(easy);
+    } else {
+      curl_easy_cleanup(easy);
+    }
+  }
+
   Limits limits_;
   CURLM* multi_ = nullptr;
+  std::vector<CURL*> idle_;  // handles of ended transfers, transport thread only
   std::mutex mutex_;
   bool stopping_ = false;
   std::vector<std::unique_ptr<Transfer>> incoming_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -200,6 +201,32 @@ TEST_F(CurlHttpTransportTest, CancellingAbandonsTheWaitAtOnceAndDropsTheLateAnsw
   std::this_thread::sleep_for(2100ms);
   EXPECT_EQ(outcome.load(), 2);
   EXPECT_EQ(runBlocking(transport_.send(request("GET", server_.url("/echo")))).status, 201);
+}
+
+TEST(CurlHttpTransportTlsTest, APeerWithAnUntrustedCertificateIsATransportFailure) {
+  const std::string dir = testing::makeTempDir("tls");
+  const std::string key = dir + "/key.pem";
+  const std::string cert = dir + "/cert.pem";
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+                           " -out " + cert + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  httplib::SSLServer server(cert.c_str(), key.c_str());
+  ASSERT_TRUE(server.is_valid());
+  server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+
+  CurlHttpTransport transport;
+  try {
+    runBlocking(transport.send(request("GET", "https://127.0.0.1:" + std::to_string(port) + "/")));
+    ADD_FAILURE() << "an untrusted peer answered";
+  } catch (const TransportException& e) {
+    EXPECT_EQ(e.kind(), TransportException::Kind::Failure);
+    EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+  }
+  server.stop();
+  serving.join();
+  testing::removeTree(dir);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ class LocalHttpServer {
   LocalHttpServer() {
     server_.set_keep_alive_max_count(1000);
     server_.set_keep_alive_timeout(5);
+    server_.set_tcp_nodelay(true);
   }
   ~LocalHttpServer() { stop(); }
   LocalHttpServer(const LocalHttpServer&) = delete;

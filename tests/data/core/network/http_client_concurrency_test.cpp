@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "core/coroutines/runtime_test_support.h"
+#include "corvanta/core/coroutines/coroutines.h"
+#include "corvanta/data/core/network/http_client.h"
+#include "corvanta/models/remote/user/user_response.h"
+#include "data/core/network/test_auth_api.h"
+#include "support/test_backend.h"
+
+namespace corvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::TestAuthApi;
+using testing::TestBackend;
+
+struct UserRoute {
+  static constexpr std::string_view kPath = "user";
+};
+
+constexpr const char* kToken = "concurrency-token";
+
+std::size_t threadCount() {
+  std::size_t count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(tasks);
+  return count;
+}
+
+struct Outcomes {
+  std::atomic<int> ok{0};
+  std::atomic<int> failed{0};
+  std::mutex mutex;
+  std::string firstError;
+  int done() const { return ok.load() + failed.load(); }
+};
+
+Task<void> fetchUser(std::shared_ptr<HttpClient> client, Outcomes* outcomes) {
+  try {
+    co_await client->get<UserResponse>(UserRoute{});
+    ++outcomes->ok;
+  } catch (...) {
+    {
+      std::lock_guard lock(outcomes->mutex);
+      if (outcomes->firstError.empty()) outcomes->firstError = errorText(std::current_exception());
+    }
+    ++outcomes->failed;
+  }
+}
+
+TEST(HttpClientConcurrencyTest, AThousandRequestsInFlightAddNoThread) {
+  constexpr int kRequests = 1000;
+  auto backend = TestBackend::withToken(kToken, kRequests + 64);
+  auto client = std::make_shared<HttpClient>(backend.baseUrl(), TestAuthApi::answering(kToken));
+  ::testing::internal::CaptureStdout();  // two log messages per request
+  runBlocking(client->post<UserResponse>(UserRoute{}));  // the transport exists now
+  Dispatchers::io();                                     // and the I/O pool with its workers
+  const std::size_t before = threadCount();
+
+  backend.next({.mode = "delay", .delayMs = 8000, .count = kRequests});
+  Outcomes outcomes;
+  for (int i = 0; i < kRequests; ++i) launch(Dispatchers::io(), fetchUser(client, &outcomes));
+  const bool allInFlight = eventually([&] { return backend.inFlight() == kRequests; }, 60s);
+  const std::size_t during = threadCount();
+  const bool allDone = eventually([&] { return outcomes.done() == kRequests; }, 60s);
+  ::testing::internal::GetCapturedStdout();
+
+  EXPECT_TRUE(allInFlight);
+  EXPECT_EQ(during, before);
+  EXPECT_TRUE(allDone);
+  EXPECT_EQ(outcomes.ok.load(), kRequests) << outcomes.firstError;
+}
+
+// A token source that, like the Firebase client, asks its server through the same transport:
+// the backend's gate holds each answer until `waiters` token requests wait together.
+Task<std::string> fetchToken(std::string gateUrl) {
+  TransportRequest request;
+  request.url = std::move(gateUrl);
+  auto response = co_await HttpTransport::shared()->send(std::move(request));
+  co_return response.body == "all" ? std::string(kToken) : "gate-" + response.body;
+}
+
+TEST(HttpClientConcurrencyTest, TokensAnsweredLaterReachRequestsWhileEveryIoWorkerWaitsForOne) {
+  const int workers = static_cast<int>(Dispatchers::ioThreadCount());
+  const int requests = 2 * workers;
+  auto backend = TestBackend::withToken(kToken, 2 * requests + 16);
+  // No token answers before every I/O worker is blocked in its token wait; a request whose
+  // token the gate did not release is refused by the backend and counts as failed.
+  const std::string gateUrl = backend.baseUrl() + "/control/gate?waiters=" + std::to_string(workers);
+  auto auth = std::make_shared<TestAuthApi>([gateUrl] { return fetchToken(gateUrl); });
+  auto client = std::make_shared<HttpClient>(backend.baseUrl(), auth);
+
+  ::testing::internal::CaptureStdout();
+  HttpClient registering(backend.baseUrl(), TestAuthApi::answering(kToken));
+  runBlocking(registering.post<UserResponse>(UserRoute{}));
+  Outcomes outcomes;
+  for (int i = 0; i < requests; ++i) launch(Dispatchers::io(), fetchUser(client, &outcomes));
+  const bool allDone = eventually([&] { return outcomes.done() == requests; }, 90s);
+  ::testing::internal::GetCapturedStdout();
+
+  EXPECT_TRUE(allDone);
+  EXPECT_EQ(outcomes.ok.load(), requests) << outcomes.firstError;
+  EXPECT_EQ(auth->tokenCalls(), requests);
+}
+
+}  // namespace
+}  // namespace corvanta
