@@ -68,5 +68,6 @@
 #include "CVSDKFactories.h"
 #include "CVSDKValidation.h"
 #include "CVSDKPlatform.h"
+#include "CVSDKAuth.h"
 
 #endif /* CVSDK_H */

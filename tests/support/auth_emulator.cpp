@@ -51,7 +51,9 @@ std::unique_ptr<AuthEmulator> AuthEmulator::start(const std::string& projectId, 
   const std::string config = emulator->directory_ + "/firebase.json";
   writeConfig(config, ports[0], ports[1], ports[2]);
   const std::string log = emulator->directory_ + "/emulator.log";
-  emulator->process_ = PeerProcess({firebaseBinary(), "emulators:start", "--only", "auth", "--project", projectId,
+  // Run from the temporary directory, where firebase-tools leaves its debug logs.
+  emulator->process_ = PeerProcess({"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", emulator->directory_,
+                                    firebaseBinary(), "emulators:start", "--only", "auth", "--project", projectId,
                                     "--config", config},
                                    {{"FIREBASE_CLI_DISABLE_UPDATE_CHECK", "true"}, {"CI", "true"}}, log);
   if (!emulator->process_.waitReady(emulator->baseUrl() + "/", readyLimit)) {

@@ -48,7 +48,8 @@ class AuthEmulator {
   std::string baseUrl() const;
   const std::string& apiKey() const noexcept { return apiKey_; }
 
-  // Removes every account; true when the emulator confirmed.
+  // Removes every account; true when the emulator confirmed. The recorded out-of-band codes stay:
+  // tell them apart by e-mail.
   bool clearAccounts();
   // The out-of-band codes the emulator has recorded, oldest first; empty when it did not answer.
   std::vector<OobCode> oobCodes();

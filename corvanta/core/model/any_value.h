@@ -35,7 +35,7 @@ class AnyValue {
 
   friend bool operator==(const AnyValue& a, const AnyValue& b) noexcept { return a.equals(b); }
 
-  // The held value when it is of type T exactly, else null; lent while this value lives.
+  // The held value when it is of type T (texts are held as std::string); null otherwise.
   template <class T>
   const T* getIf() const noexcept {
     if (held_->type() != typeid(T)) return nullptr;

@@ -252,6 +252,11 @@ Task<void> sendReset(std::shared_ptr<Core> core, std::string email) {
 RestFirebaseAuth::RestFirebaseAuth(FirebaseAuthSettings settings, std::shared_ptr<HttpTransport> transport)
     : core_(std::make_shared<Core>(std::move(settings), std::move(transport))) {}
 
+RestFirebaseAuth::~RestFirebaseAuth() {
+  std::lock_guard lock(core_->mutex);
+  core_->current.reset();
+}
+
 std::shared_ptr<FirebaseUser> RestFirebaseAuth::currentUser() const {
   std::lock_guard lock(core_->mutex);
   return core_->current;

@@ -15,6 +15,10 @@ namespace corvanta {
 class RestFirebaseAuth final : public FirebaseAuth {
  public:
   RestFirebaseAuth(FirebaseAuthSettings settings, std::shared_ptr<HttpTransport> transport);
+  // Lets go of the current user, which holds the client's state in turn.
+  ~RestFirebaseAuth() override;
+  RestFirebaseAuth(const RestFirebaseAuth&) = delete;
+  RestFirebaseAuth& operator=(const RestFirebaseAuth&) = delete;
 
   std::shared_ptr<FirebaseUser> currentUser() const override;
   Task<std::shared_ptr<FirebaseUser>> createUser(std::string email, std::string password) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace corvanta {
@@ -12,6 +13,7 @@ struct CodeCase {
   std::string reason;
   int code;
 };
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.message << " -> " << c.code; }
 
 class AuthErrorCodeTest : public ::testing::TestWithParam<CodeCase> {};
 

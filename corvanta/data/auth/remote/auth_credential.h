@@ -1,6 +1,7 @@
 #pragma once
 // A Firebase credential handed between a social provider and AuthApi: it wraps the
 // authentication client's credential.
+#include <cstdint>
 #include <string>
 
 #include "corvanta/platform/firebase/firebase_credential.h"
@@ -16,6 +17,9 @@ class AuthCredential {
   const std::string& providerId() const noexcept { return ios_.providerId; }
 
   friend bool operator==(const AuthCredential&, const AuthCredential&) = default;
+  std::int32_t hashCode() const noexcept;
+  // The provider's token is masked.
+  std::string toString() const;
 
  private:
   FirebaseCredential ios_;

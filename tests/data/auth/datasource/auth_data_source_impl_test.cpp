@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,7 @@ struct SignInCase {
   std::function<Task<void>(AuthDataSource&)> call;
   std::string apiCall;
 };
+void PrintTo(const SignInCase& c, std::ostream* os) { *os << c.name; }
 
 class AuthDataSourceSignInTest : public AuthDataSourceTest, public ::testing::WithParamInterface<SignInCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct SignInCase {
   std::function<Task<std::string>(AuthApi&)> call;
   Calls calls;
 };
+void PrintTo(const SignInCase& c, std::ostream* os) { *os << c.name; }
 
 class AuthApiSignInTest : public AuthApiImplTest, public ::testing::WithParamInterface<SignInCase> {};
 

@@ -50,7 +50,8 @@ class FakeFirebaseAuth final : public FirebaseAuth, public std::enable_shared_fr
  private:
   class User final : public FirebaseUser {
    public:
-    explicit User(std::shared_ptr<FakeFirebaseAuth> auth) : auth_(std::move(auth)) {}
+    // The test keeps the fake alive; a shared owner here would make a cycle with current_.
+    explicit User(FakeFirebaseAuth* auth) : auth_(auth) {}
     std::string uid() const override { return "uid"; }
     std::optional<std::string> email() const override { return "a@b.c"; }
     bool isEmailVerified() const override {
@@ -58,14 +59,14 @@ class FakeFirebaseAuth final : public FirebaseAuth, public std::enable_shared_fr
       return auth_->verified_;
     }
     Task<std::optional<std::string>> getIdToken(bool forceRefresh) override {
-      return tokenCall(auth_, forceRefresh);
+      return tokenCall(auth_->shared_from_this(), forceRefresh);
     }
     Task<void> sendEmailVerification() override {
-      return voidCall(auth_, "sendEmailVerification", "sendEmailVerification");
+      return voidCall(auth_->shared_from_this(), "sendEmailVerification", "sendEmailVerification");
     }
 
    private:
-    std::shared_ptr<FakeFirebaseAuth> auth_;
+    FakeFirebaseAuth* auth_;
   };
 
   void record(std::string call) const {
@@ -82,7 +83,7 @@ class FakeFirebaseAuth final : public FirebaseAuth, public std::enable_shared_fr
                                                         std::string name) {
     self->record(std::move(call));
     self->failIfAsked(name);
-    self->current_ = std::make_shared<User>(self);
+    self->current_ = std::make_shared<User>(self.get());
     co_return self->current_;
   }
   static Task<void> voidCall(std::shared_ptr<FakeFirebaseAuth> self, std::string call, std::string name) {

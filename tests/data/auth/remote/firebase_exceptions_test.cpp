@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "corvanta/platform/firebase/auth_service_error.h"
@@ -36,6 +37,7 @@ struct KindCase {
   int code;
   std::string kind;
 };
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.code << " -> " << c.kind; }
 
 class FirebaseKindTest : public ::testing::TestWithParam<KindCase> {};
 

@@ -1,0 +1,82 @@
+#pragma once
+// Tests against the Firebase Authentication emulator: one emulator per test program, started on
+// first use and stopped when the program exits; every test starts with no accounts and a client
+// of its own (so nobody is signed in).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "corvanta/data/auth/remote/auth_api_impl.h"
+#include "corvanta/data/core/network/http_transport.h"
+#include "corvanta/platform/firebase/rest_firebase_auth.h"
+#include "tests/support/auth_emulator.h"
+
+namespace corvanta::testing {
+
+class EmulatorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (emulator()) return;
+    try {
+      emulator() = AuthEmulator::start();
+    } catch (const std::exception& e) {
+      startFailure() = e.what();
+    }
+  }
+  void SetUp() override {
+    ASSERT_TRUE(emulator()) << startFailure();
+    ASSERT_TRUE(emulator()->clearAccounts());
+  }
+
+  static std::unique_ptr<AuthEmulator>& emulator() {
+    static std::unique_ptr<AuthEmulator> instance;
+    return instance;
+  }
+  static std::string& startFailure() {
+    static std::string failure;
+    return failure;
+  }
+  static FirebaseAuthSettings emulatorSettings() {
+    if (!emulator()) return FirebaseAuthSettings{};
+    return FirebaseAuthSettings::forEmulator(emulator()->hostAndPort(), emulator()->apiKey());
+  }
+  // The claims of an emulator ID token (an unsigned JWT).
+  static nlohmann::json claimsOf(const std::string& idToken) {
+    const auto first = idToken.find('.');
+    const auto second = idToken.find('.', first + 1);
+    std::string payload = idToken.substr(first + 1, second - first - 1);
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string decoded;
+    int buffer = 0, bits = 0;
+    for (char c : payload) {
+      const auto value = alphabet.find(c);
+      if (value == std::string::npos) break;
+      buffer = (buffer << 6) | static_cast<int>(value);
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        decoded += static_cast<char>((buffer >> bits) & 0xFF);
+      }
+    }
+    return nlohmann::json::parse(decoded, nullptr, false);
+  }
+  std::vector<AuthEmulator::OobCode> oobCodesOf(const std::string& email, const std::string& requestType) {
+    std::vector<AuthEmulator::OobCode> found;
+    for (const auto& code : emulator()->oobCodes()) {
+      if (code.email == email && code.requestType == requestType) found.push_back(code);
+    }
+    return found;
+  }
+
+  std::shared_ptr<FirebaseAuth> firebase = std::make_shared<RestFirebaseAuth>(emulatorSettings(), HttpTransport::shared());
+  std::shared_ptr<AuthApi> authApi =
+      std::make_shared<AuthApiImpl>(std::make_shared<FacebookSdk>(), std::make_shared<GoogleSdk>(), firebase);
+};
+
+}  // namespace corvanta::testing

@@ -1,0 +1,72 @@
+// The real chain of a backend request: the HTTP client's token step asks AuthApiImpl, whose
+// REST client asks the Authentication emulator, while the test backend checks each token with
+// the emulator.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "corvanta/core/coroutines/coroutines.h"
+#include "corvanta/data/core/network/http_client.h"
+#include "corvanta/models/remote/user/user_response.h"
+#include "data/auth/emulator_fixture.h"
+#include "support/test_backend.h"
+
+namespace corvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct UserRoute {
+  static constexpr std::string_view kPath = "user";
+};
+
+struct Outcomes {
+  std::atomic<int> ok{0};
+  std::atomic<int> failed{0};
+  std::mutex mutex;
+  std::string firstError;
+  int done() const { return ok.load() + failed.load(); }
+};
+
+Task<void> fetchUser(std::shared_ptr<HttpClient> client, Outcomes* outcomes) {
+  try {
+    co_await client->get<UserResponse>(UserRoute{});
+    ++outcomes->ok;
+  } catch (...) {
+    {
+      std::lock_guard lock(outcomes->mutex);
+      if (outcomes->firstError.empty()) outcomes->firstError = errorText(std::current_exception());
+    }
+    ++outcomes->failed;
+  }
+}
+
+class AuthBackendTest : public testing::EmulatorTest {};
+
+// Every backend request blocks its I/O worker until AuthApi::token answers; with twice as many
+// requests as workers, every worker waits for a forced refresh at once and all must arrive.
+TEST_F(AuthBackendTest, ConcurrencyForcedRefreshesReachRequestsWhileEveryIoWorkerWaits) {
+  const int requests = 2 * static_cast<int>(Dispatchers::ioThreadCount());
+  auto backend = testing::TestBackend::withEmulator(emulator()->hostAndPort(), requests + 16);
+  runBlocking(authApi->registerUserCredentials("backend@corvanta.test", "secret1"));
+  auto client = std::make_shared<HttpClient>(backend.baseUrl(), authApi);
+
+  ::testing::internal::CaptureStdout();  // the client logs every exchange
+  runBlocking(client->post<UserResponse>(UserRoute{}));
+  Outcomes outcomes;
+  for (int i = 0; i < requests; ++i) launch(Dispatchers::io(), fetchUser(client, &outcomes));
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (outcomes.done() < requests && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  const std::string log = ::testing::internal::GetCapturedStdout();
+
+  ASSERT_EQ(outcomes.done(), requests);
+  EXPECT_EQ(outcomes.ok.load(), requests) << outcomes.firstError;
+  EXPECT_EQ(log.find("eyJ"), std::string::npos) << "an ID token reached the log";
+}
+
+}  // namespace
+}  // namespace corvanta

@@ -1,0 +1,188 @@
+#include "corvanta/platform/firebase/rest_firebase_auth.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "corvanta/core/coroutines/run_blocking.h"
+#include "corvanta/platform/firebase/auth_service_error.h"
+
+namespace corvanta {
+namespace {
+
+using Json = nlohmann::json;
+
+// A transport that records each request and answers the queued responses in order.
+class ScriptedTransport final : public HttpTransport {
+ public:
+  void answer(long status, std::string body) { answers_.push_back({status, {}, std::move(body)}); }
+  std::vector<TransportRequest> requests;
+
+  Task<TransportResponse> send(TransportRequest request) override {
+    requests.push_back(request);
+    TransportResponse response = answers_.front();
+    answers_.pop_front();
+    return respond(std::move(response));
+  }
+
+ private:
+  static Task<TransportResponse> respond(TransportResponse response) {
+    if (response.status == 0) throw TransportException(TransportException::Kind::Failure, "Connection refused");
+    co_return response;
+  }
+  std::deque<TransportResponse> answers_;
+};
+
+const std::string kSession =
+    R"({"localId":"uid-1","idToken":"id-1","refreshToken":"refresh-1","expiresIn":"3600"})";
+const std::string kLookup = R"({"users":[{"localId":"uid-1","email":"a@b.io","emailVerified":true}]})";
+
+class RestFirebaseAuthTest : public ::testing::Test {
+ protected:
+  RestFirebaseAuth authWithKey(std::string key) {
+    FirebaseAuthSettings settings;
+    settings.apiKey = std::move(key);
+    settings.identityToolkitUrl = "http://127.0.0.1:1/itk";
+    settings.secureTokenUrl = "http://127.0.0.1:1/st";
+    return RestFirebaseAuth(settings, transport);
+  }
+  // The service error a call ends with; fails the test when it succeeds or fails otherwise.
+  template <class T>
+  AuthServiceError failureOf(Task<T> task) {
+    try {
+      runBlocking(std::move(task));
+    } catch (const AuthServiceError& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no service error";
+    return authServiceError(0, "");
+  }
+
+  std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+  RestFirebaseAuth auth = authWithKey("key");
+};
+
+TEST_F(RestFirebaseAuthTest, SignInPostsJsonThenLooksTheAccountUp) {
+  transport->answer(200, kSession);
+  transport->answer(200, kLookup);
+  auto user = runBlocking(auth.signIn("a@b.io", "pw"));
+  ASSERT_EQ(transport->requests.size(), 2u);
+  EXPECT_EQ(transport->requests[0].url, "http://127.0.0.1:1/itk/accounts:signInWithPassword?key=key");
+  EXPECT_EQ(transport->requests[0].method, "POST");
+  EXPECT_EQ(transport->requests[0].headers, (std::vector<HttpHeader>{{"Content-Type", "application/json"}}));
+  EXPECT_EQ(Json::parse(transport->requests[0].body),
+            (Json{{"email", "a@b.io"}, {"password", "pw"}, {"returnSecureToken", true}}));
+  EXPECT_EQ(transport->requests[1].url, "http://127.0.0.1:1/itk/accounts:lookup?key=key");
+  EXPECT_EQ(Json::parse(transport->requests[1].body), (Json{{"idToken", "id-1"}}));
+  EXPECT_EQ(auth.currentUser(), user);
+  EXPECT_EQ(user->email(), "a@b.io");
+  EXPECT_TRUE(user->isEmailVerified());
+}
+
+TEST_F(RestFirebaseAuthTest, TextsOfAnyKindReachTheServiceAsCorrectJsonAndTheKeyIsEscapedInTheUrl) {
+  auto keyed = authWithKey("k&y=1/ ?#");
+  const std::string email = "q\"b\\s\n\t\x01@x.io";
+  const std::string password = "p\"w\\\x7f\xff\xc3";  // ends in malformed UTF-8
+  transport->answer(400, R"({"error":{"code":400,"message":"INVALID_EMAIL"}})");
+  (void)failureOf(keyed.createUser(email, password));
+  const auto& request = transport->requests.at(0);
+  EXPECT_EQ(request.url, "http://127.0.0.1:1/itk/accounts:signUp?key=k%26y%3D1%2F%20%3F%23");
+  const Json body = Json::parse(request.body);  // throws on a broken body
+  EXPECT_EQ(body["email"], email);
+  EXPECT_EQ(body["password"], "p\"w\\\x7f\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(request.url.find('@'), std::string::npos);
+}
+
+struct AnswerCase {
+  std::string name;
+  long status;
+  std::string body;
+  int code;
+  std::string description;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class RestFirebaseAuthAnswerTest : public RestFirebaseAuthTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(RestFirebaseAuthAnswerTest, AnswerBecomesTheServiceError) {
+  transport->answer(GetParam().status, GetParam().body);
+  const auto error = failureOf(auth.signInAnonymously());
+  EXPECT_EQ(error.domain(), "FIRAuthErrorDomain");
+  EXPECT_EQ(error.code(), GetParam().code);
+  EXPECT_EQ(error.description(), GetParam().description);
+  EXPECT_EQ(auth.currentUser(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RestFirebaseAuthAnswerTest,
+    ::testing::Values(
+        AnswerCase{"ServerMessage", 400, R"({"error":{"code":400,"message":"WEAK_PASSWORD : too short"}})", 17026,
+                   "WEAK_PASSWORD : too short"},
+        AnswerCase{"BadApiKey", 400,
+                   R"({"error":{"message":"API key not valid.","errors":[{"reason":"keyInvalid"}]}})", 17023,
+                   "API key not valid."},
+        AnswerCase{"HtmlError", 502, "<html>bad gateway</html>", 17999,
+                   "Firebase Authentication answered HTTP 502 without an error message"},
+        AnswerCase{"ErrorWithoutMessage", 400, R"({"error":{"code":400}})", 17999,
+                   "Firebase Authentication answered HTTP 400 without an error message"},
+        AnswerCase{"NotJson", 200, "not json", 17999,
+                   "Firebase Authentication answered with a body that is not a JSON object"},
+        AnswerCase{"JsonArray", 200, "[1,2]", 17999,
+                   "Firebase Authentication answered with a body that is not a JSON object"},
+        AnswerCase{"MissingToken", 200, R"({"localId":"u","refreshToken":"r"})", 17999,
+                   "Firebase Authentication's answer lacks \"idToken\""},
+        AnswerCase{"TokenOfWrongType", 200, R"({"localId":"u","idToken":5,"refreshToken":"r"})", 17999,
+                   "Firebase Authentication's answer lacks \"idToken\""},
+        AnswerCase{"NoAnswerAtAll", 0, "", 17020, "Connection refused"}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(RestFirebaseAuthTest, LookupWithoutUserIsTheInternalErrorAndSignsNobodyIn) {
+  transport->answer(200, kSession);
+  transport->answer(200, R"({"users":[]})");
+  EXPECT_EQ(failureOf(auth.signInAnonymously()).code(), 17999);
+  EXPECT_EQ(auth.currentUser(), nullptr);
+}
+
+TEST_F(RestFirebaseAuthTest, RequestsNeedAnApiKeyAndSignInAPassword) {
+  auto keyless = authWithKey("");
+  EXPECT_EQ(failureOf(keyless.signInAnonymously()).code(), 17023);
+  EXPECT_EQ(failureOf(auth.signIn("a@b.io", "")).code(), 17009);
+  EXPECT_TRUE(transport->requests.empty());
+}
+
+TEST_F(RestFirebaseAuthTest, TokenIsHeldUntilFiveMinutesBeforeItsEndThenRefreshed) {
+  struct Case {
+    std::string expiresIn;
+    bool forced;
+    bool refreshes;
+  };
+  for (const auto& c : {Case{"3600", false, false}, Case{"3600", true, true}, Case{"290", false, true},
+                        Case{"soon", false, true}}) {
+    transport->requests.clear();
+    transport->answer(200, R"({"localId":"u","idToken":"id-1","refreshToken":"r-1","expiresIn":")" + c.expiresIn +
+                               "\"}");
+    transport->answer(200, kLookup);
+    auto user = runBlocking(auth.signInAnonymously());
+    if (c.refreshes) {
+      transport->answer(200, R"({"id_token":"id-2","refresh_token":"r-2","expires_in":"3600","user_id":"u"})");
+    }
+    EXPECT_EQ(runBlocking(user->getIdToken(c.forced)), c.refreshes ? "id-2" : "id-1") << c.expiresIn;
+    ASSERT_EQ(transport->requests.size(), c.refreshes ? 3u : 2u) << c.expiresIn;
+    if (c.refreshes) {
+      EXPECT_EQ(transport->requests[2].url, "http://127.0.0.1:1/st/token?key=key");
+      EXPECT_EQ(Json::parse(transport->requests[2].body),
+                (Json{{"grant_type", "refresh_token"}, {"refresh_token", "r-1"}}));
+      // The refreshed token is held from now on.
+      EXPECT_EQ(runBlocking(user->getIdToken(false)), "id-2");
+      EXPECT_EQ(transport->requests.size(), 3u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvanta
