@@ -1,6 +1,9 @@
 #include "corvanta/host/collections.h"
 
+#include <algorithm>
+
 #include "corvanta/core/error/throwable.h"
+#include "corvanta/core/text/masked_secret.h"
 #include "corvanta/host/boxes.h"
 
 CORVANTA_HOST_CLASS(CVSDKArray, CVSDKBase)
@@ -12,7 +15,37 @@ CORVANTA_HOST_CLASS(CVSDKMutableDictionary, CVSDKBase)
 namespace corvanta::host {
 namespace {
 
-std::string join(const std::vector<Any>& items, char open, char close) {
+// The collections whose text form, hash or equality this thread is working out, innermost last.
+thread_local std::vector<const CVSDKObject*> tlPrinting;
+thread_local std::vector<const CVSDKObject*> tlHashing;
+thread_local std::vector<std::pair<const CVSDKObject*, const CVSDKObject*>> tlComparing;
+
+// Marks `item` as being worked out on this thread for the guard's life; `again()` tells that it
+// already was, further out: the collection contains itself, and the recursion ends there.
+template <class Item>
+class Visit {
+ public:
+  Visit(std::vector<Item>& stack, Item item) : stack_(stack) {
+    again_ = std::find(stack.begin(), stack.end(), item) != stack.end();
+    if (!again_) stack.push_back(item);
+  }
+  ~Visit() {
+    if (!again_) stack_.pop_back();
+  }
+  Visit(const Visit&) = delete;
+  Visit& operator=(const Visit&) = delete;
+  bool again() const noexcept { return again_; }
+
+ private:
+  std::vector<Item>& stack_;
+  bool again_;
+};
+
+constexpr const char* kThisCollection = "(this collection)";
+
+std::string join(const CVSDKObject& self, const std::vector<Any>& items, char open, char close) {
+  Visit visit(tlPrinting, &self);
+  if (visit.again()) return kThisCollection;
   std::string out(1, open);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out += ", ";
@@ -66,22 +99,26 @@ std::vector<Any> ArrayObject::snapshot() const {
   return items_;
 }
 
-std::string ArrayObject::description() const { return join(snapshot(), '[', ']'); }
+std::string ArrayObject::description() const { return join(*this, snapshot(), '[', ']'); }
 
 // ---- ListObject --------------------------------------------------------------------------
 
 bool ListObject::isEqual(const CVSDKObject& other) const {
   const auto* o = dynamic_cast<const ListObject*>(&other);
-  return o && o->items_ == items_;
+  if (!o) return false;
+  Visit visit(tlComparing, std::pair<const CVSDKObject*, const CVSDKObject*>(this, o));
+  return visit.again() || o->items_ == items_;
 }
 
 std::int32_t ListObject::hash() const {
+  Visit visit(tlHashing, static_cast<const CVSDKObject*>(this));
+  if (visit.again()) return 0;
   std::uint32_t h = 1;  // the library's list hash
   for (const Any& item : items_) h = 31u * h + static_cast<std::uint32_t>(item.hashCode());
   return static_cast<std::int32_t>(h);
 }
 
-std::string ListObject::description() const { return join(items_, '[', ']'); }
+std::string ListObject::description() const { return join(*this, items_, '[', ']'); }
 
 // ---- IteratorObject ----------------------------------------------------------------------
 
@@ -98,39 +135,26 @@ CVSDKObject* IteratorObject::next() {
 
 // ---- SetObject ---------------------------------------------------------------------------
 
-void SetObject::add(Any value) {
-  std::lock_guard lock(mutex_);
-  items_.insert(std::move(value));
-}
+void SetObject::add(Any value) { items_.put(std::move(value), {}, false); }
 
-void SetObject::remove(const Any& value) {
-  Any removed;
-  std::lock_guard lock(mutex_);
-  auto it = items_.find(value);
-  if (it == items_.end()) return;
-  removed = *it;  // released after the lock: an element's release may run host code
-  items_.erase(it);
-}
+void SetObject::remove(const Any& value) { items_.erase(value); }
 
-bool SetObject::contains(const Any& value) const {
-  std::lock_guard lock(mutex_);
-  return items_.count(value) != 0;
-}
+bool SetObject::contains(const Any& value) const { return items_.find(value).has_value(); }
 
-std::size_t SetObject::count() const {
-  std::lock_guard lock(mutex_);
-  return items_.size();
-}
+std::size_t SetObject::count() const { return items_.size(); }
 
 std::vector<Any> SetObject::snapshot() const {
-  std::lock_guard lock(mutex_);
-  return {items_.begin(), items_.end()};
+  std::vector<Any> out;
+  for (auto& entry : items_.snapshot()) out.push_back(std::move(entry.key));
+  return out;
 }
 
 bool SetObject::isEqual(const CVSDKObject& other) const {
   const auto* o = dynamic_cast<const SetObject*>(&other);
   if (!o) return false;
   if (o == this) return true;
+  Visit visit(tlComparing, std::pair<const CVSDKObject*, const CVSDKObject*>(this, o));
+  if (visit.again()) return true;
   const auto mine = snapshot();
   if (mine.size() != o->count()) return false;
   for (const Any& item : mine) {
@@ -140,100 +164,103 @@ bool SetObject::isEqual(const CVSDKObject& other) const {
 }
 
 std::int32_t SetObject::hash() const {
+  Visit visit(tlHashing, static_cast<const CVSDKObject*>(this));
+  if (visit.again()) return 0;
   return sumHash(snapshot(), [](const Any& a) { return a.hashCode(); });
 }
 
-std::string SetObject::description() const { return join(snapshot(), '[', ']'); }
+std::string SetObject::description() const { return join(*this, snapshot(), '[', ']'); }
 
 // ---- DictionaryObject --------------------------------------------------------------------
 
-void DictionaryObject::freeze() noexcept {
-  std::lock_guard lock(mutex_);
-  frozen_ = true;
+void DictionaryObject::checkNotFrozen() const {
+  if (frozen_) throw UnsupportedOperationException(std::string("The dictionary cannot be changed"));
+}
+
+void DictionaryObject::maskInTextForm(std::string textKey) {
+  std::lock_guard lock(maskedKeysMutex_);
+  maskedKeys_.push_back(std::move(textKey));
 }
 
 Ref<DictionaryObject> DictionaryObject::copy() const {
   auto out = make<DictionaryObject>();
-  std::lock_guard lock(mutex_);
-  out->items_ = items_;
+  for (auto& [key, value] : items_.snapshot()) out->items_.put(std::move(key), std::move(value), true);
+  std::lock_guard lock(maskedKeysMutex_);
+  out->maskedKeys_ = maskedKeys_;
   return out;
 }
 
 void DictionaryObject::set(Any key, Any value) {
   if (!value) return remove(key);
-  Any old;
-  std::lock_guard lock(mutex_);
-  if (frozen_) throw UnsupportedOperationException(std::string("The dictionary cannot be changed"));
-  auto [it, inserted] = items_.try_emplace(std::move(key), value);
-  if (!inserted) old = std::exchange(it->second, std::move(value));
+  checkNotFrozen();
+  items_.put(std::move(key), std::move(value), true);
 }
 
 void DictionaryObject::remove(const Any& key) {
-  Any oldKey;
-  Any oldValue;
-  std::lock_guard lock(mutex_);
-  if (frozen_) throw UnsupportedOperationException(std::string("The dictionary cannot be changed"));
-  auto it = items_.find(key);
-  if (it == items_.end()) return;
-  oldKey = it->first;
-  oldValue = it->second;
-  items_.erase(it);
+  checkNotFrozen();
+  items_.erase(key);
 }
 
 CVSDKObject* DictionaryObject::get(const Any& key) const {
-  std::lock_guard lock(mutex_);
-  auto it = items_.find(key);
-  return it == items_.end() ? nullptr : it->second.get();
+  auto found = items_.find(key);
+  return found ? found->mapped.get() : nullptr;
 }
 
 CVSDKObject* DictionaryObject::get(const std::string& textKey) const {
   return get(make<StringObject>(textKey));
 }
 
-std::size_t DictionaryObject::count() const {
-  std::lock_guard lock(mutex_);
-  return items_.size();
-}
+std::size_t DictionaryObject::count() const { return items_.size(); }
 
 std::vector<Any> DictionaryObject::keys() const {
-  std::lock_guard lock(mutex_);
   std::vector<Any> out;
-  out.reserve(items_.size());
-  for (const auto& entry : items_) out.push_back(entry.first);
+  for (auto& entry : items_.snapshot()) out.push_back(std::move(entry.key));
   return out;
 }
 
 std::vector<std::pair<Any, Any>> DictionaryObject::entries() const {
-  std::lock_guard lock(mutex_);
-  return {items_.begin(), items_.end()};
+  std::vector<std::pair<Any, Any>> out;
+  for (auto& entry : items_.snapshot()) out.emplace_back(std::move(entry.key), std::move(entry.mapped));
+  return out;
 }
 
-// Equality, hash and text form work on a copy of the entries: no lock is held while the
-// elements answer, so collections that hold each other cannot deadlock.
 bool DictionaryObject::isEqual(const CVSDKObject& other) const {
   const auto* o = dynamic_cast<const DictionaryObject*>(&other);
   if (!o) return false;
   if (o == this) return true;
+  Visit visit(tlComparing, std::pair<const CVSDKObject*, const CVSDKObject*>(this, o));
+  if (visit.again()) return true;
   const auto mine = entries();
   if (mine.size() != o->count()) return false;
   for (const auto& [key, value] : mine) {
-    CVSDKObject* theirs = o->get(key);
-    if (!theirs || !(value == Any::retain(theirs))) return false;
+    auto theirs = o->items_.find(key);
+    if (!theirs || !(value == theirs->mapped)) return false;
   }
   return true;
 }
 
 std::int32_t DictionaryObject::hash() const {
+  Visit visit(tlHashing, static_cast<const CVSDKObject*>(this));
+  if (visit.again()) return 0;
   return sumHash(entries(), [](const auto& entry) { return entry.first.hashCode() ^ entry.second.hashCode(); });
 }
 
 std::string DictionaryObject::description() const {
+  Visit visit(tlPrinting, static_cast<const CVSDKObject*>(this));
+  if (visit.again()) return kThisCollection;
+  std::vector<std::string> masked;
+  {
+    std::lock_guard lock(maskedKeysMutex_);
+    masked = maskedKeys_;
+  }
   std::string out = "{";
   bool first = true;
   for (const auto& [key, value] : entries()) {
     if (!first) out += ", ";
     first = false;
-    out += key.toString() + "=" + value.toString();
+    const auto* text = dynamic_cast<const StringObject*>(key.get());
+    const bool secret = text && std::find(masked.begin(), masked.end(), text->text()) != masked.end();
+    out += key.toString() + "=" + (secret ? *maskedSecret(value.toString()) : value.toString());
   }
   return out + "}";
 }

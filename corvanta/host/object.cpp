@@ -42,6 +42,11 @@ IdentityMap& identityMap() {
   return *map;
 }
 
+// The handles left to delete by the outermost release deleting on this thread, or null. A handle
+// whose last reference goes while another is deleted waits here, so a long chain (an error's
+// causes, collections nested in collections) never deepens the stack.
+thread_local std::vector<CVSDKObject*>* tlToDelete = nullptr;
+
 }  // namespace
 }  // namespace corvanta::host
 
@@ -90,7 +95,20 @@ void CVSDKObject::release() noexcept {
     // A lookup may have replaced this dying handle already.
     if (it != map.objects.end() && it->second == this) map.objects.erase(it);
   }
+  auto*& toDelete = corvanta::host::tlToDelete;
+  if (toDelete) {
+    toDelete->push_back(this);
+    return;
+  }
+  std::vector<CVSDKObject*> later;  // allocates only when a nested release adds to it
+  toDelete = &later;
   delete this;
+  while (!later.empty()) {
+    CVSDKObject* next = later.back();
+    later.pop_back();
+    delete next;
+  }
+  toDelete = nullptr;
 }
 
 CVSDKObject::LentStore* CVSDKObject::lentStore() {

@@ -48,9 +48,20 @@ CVSDK_EXPORT CVSDKObject* CVSDKString_initWithUTF8String(const char* value) {
   return owned(__func__, [&] { return make<StringObject>(requiredText(value, "text")); });
 }
 
+CVSDK_EXPORT CVSDKObject* CVSDKString_initWithBytes_length(const char* bytes, size_t length) {
+  return owned(__func__, [&] {
+    if (length) required(bytes, "bytes");
+    return make<StringObject>(std::string(bytes ? bytes : "", length));
+  });
+}
+
 CVSDK_EXPORT const char* CVSDKString_UTF8String(CVSDKObject* string) {
   return guard(__func__, static_cast<const char*>(nullptr),
                [&] { return as<StringObject>(string, "string").text().c_str(); });
+}
+
+CVSDK_EXPORT size_t CVSDKString_lengthOfBytes(CVSDKObject* string) {
+  return guard(__func__, size_t{0}, [&] { return as<StringObject>(string, "string").text().size(); });
 }
 
 CVSDK_EXPORT int32_t CVSDKString_length(CVSDKObject* string) {

@@ -27,6 +27,12 @@
  *     an array initialiser) are owned references handed to the library.
  *   - Texts are UTF-8 `const char *`. The library copies every text it is given; texts it
  *     answers are lent as above.
+ *   - A text may hold NUL characters (U+0000, "\u0000" in JSON). Every member that answers
+ *     or takes a plain `const char *` (getters, messages, descriptions, text parameters) ends
+ *     the text at its first NUL. A CVSDKString carries the whole text: the host reads it with
+ *     CVSDKString_UTF8String and CVSDKString_lengthOfBytes, and passes one in with
+ *     CVSDKString_initWithBytes_length, wherever a text travels as an object (collections,
+ *     preferences content, function values, results in generic positions).
  *
  * ERRORS AND FAILURES
  *   No call ends the process and no C++ exception leaves the library.

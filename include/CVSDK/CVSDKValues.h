@@ -12,8 +12,13 @@ CVSDK_EXTERN_C_BEGIN
 CVSDK_EXPORT const CVSDKClass *CVSDKString_class(void);
 /* The library keeps its own copy; malformed UTF-8 becomes U+FFFD. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKString_initWithUTF8String(const char *text);
-/* Lent, valid while the string lives. */
+/* The same for a text of `length` bytes, which may hold NUL characters (U+0000). Owned. */
+CVSDK_EXPORT CVSDKObject *CVSDKString_initWithBytes_length(const char *bytes, size_t length);
+/* Lent, valid while the string lives; a NUL follows the last byte. A text that holds a NUL
+ * character reads whole only with CVSDKString_lengthOfBytes. */
 CVSDK_EXPORT const char *CVSDKString_UTF8String(CVSDKObject *string);
+/* The number of bytes of CVSDKString_UTF8String, NUL characters inside the text included. */
+CVSDK_EXPORT size_t CVSDKString_lengthOfBytes(CVSDKObject *string);
 /* Length in UTF-16 code units, the unit every text of the library counts in. */
 CVSDK_EXPORT int32_t CVSDKString_length(CVSDKObject *string);
 

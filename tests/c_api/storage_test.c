@@ -849,6 +849,85 @@ static void hostPreferencesStore(void) {
   CVSDKBase_release(state.content);
 }
 
+static const char secretToken[] = "eyJhbGciOiJSUzI1NiJ9.secret";
+
+static CVSDKObject *setToken(void *context, CVSDKObject *const *arguments, size_t count) {
+  (void)context;
+  (void)count;
+  CVSDKObject *token = CVSDKString_initWithUTF8String(secretToken);
+  CVSDKMutableDictionary_setObject_forTextKey(arguments[0], token, "token");
+  CVSDKBase_release(token);
+  return CVSDKBase_retain(arguments[0]);
+}
+
+/* The stored ID token never shows in a text form: not in the content handed to the edit's
+ * completion, not in the content stream, not in the settings record made from it. */
+static void preferencesTokenIsMasked(void) {
+  char path[400];
+  snprintf(path, sizeof path, "%s/Documents/corvanta.preferences_pb", home);
+  CVSDKObject *producer = CVSDKFunction_initWithBody_context_destroy(preferencesPath, path, NULL);
+  CVSDKObject *store = CVSDKDataStoreSetupFunctions_getDataStoreProducePath(producer);
+  CVSDKObject *transform = CVSDKFunction_initWithBody_context_destroy(setToken, NULL, NULL);
+  Outcome o;
+  outcomeInit(&o);
+  CVSDKPreferencesStore_updateDataTransform_completionHandler(store, transform, recordResult, &o);
+  awaitOutcome(&o);
+  CHECK(o.error == NULL);
+  CVSDKObject *current = firstItemOf(CVSDKPreferencesStore_data(store));
+  CHECK(current != NULL);
+  CVSDKObject *settings = CVSDKAppInfo_initWithIsFirstTime_token_localType(
+      false, CVSDKString_UTF8String(CVSDKMutableDictionary_objectForTextKey(current, "token")),
+      CVSDKLocalType_regular());
+  CVSDKObject *printed[] = {o.result, current, settings};
+  for (size_t i = 0; i < sizeof printed / sizeof printed[0]; ++i) {
+    const char *text = CVSDKBase_description(printed[i]);
+    CHECK(text != NULL && strstr(text, "token=****") != NULL);
+    CHECK(text != NULL && strstr(text, "secret") == NULL);
+  }
+  /* The value itself is the host's to read. */
+  CHECK_TEXT(CVSDKString_UTF8String(CVSDKMutableDictionary_objectForTextKey(current, "token")), secretToken);
+
+  CVSDKBase_release(settings);
+  CVSDKBase_release(current);
+  outcomeFree(&o);
+  CVSDKBase_release(transform);
+  CVSDKBase_release(store);
+  CVSDKBase_release(producer);
+}
+
+static CVSDKObject *setNote(void *context, CVSDKObject *const *arguments, size_t count) {
+  (void)count;
+  CVSDKMutableDictionary_setObject_forTextKey(arguments[0], (CVSDKObject *)context, "note");
+  return CVSDKBase_retain(arguments[0]);
+}
+
+/* A text that holds a NUL character is stored and read back whole. */
+static void preferencesKeepTextWithNul(void) {
+  static const char bytes[] = {'x', '\0', 'y'};
+  char path[400];
+  snprintf(path, sizeof path, "%s/Documents/corvanta.preferences_pb", home);
+  CVSDKObject *producer = CVSDKFunction_initWithBody_context_destroy(preferencesPath, path, NULL);
+  CVSDKObject *store = CVSDKDataStoreSetupFunctions_getDataStoreProducePath(producer);
+  CVSDKObject *note = CVSDKString_initWithBytes_length(bytes, sizeof bytes);
+  CVSDKObject *transform = CVSDKFunction_initWithBody_context_destroy(setNote, note, NULL);
+  Outcome o;
+  outcomeInit(&o);
+  CVSDKPreferencesStore_updateDataTransform_completionHandler(store, transform, recordResult, &o);
+  awaitOutcome(&o);
+  CHECK(o.error == NULL);
+  CVSDKObject *current = firstItemOf(CVSDKPreferencesStore_data(store));
+  CVSDKObject *read = current ? CVSDKMutableDictionary_objectForTextKey(current, "note") : NULL;
+  CHECK(CVSDKString_lengthOfBytes(read) == sizeof bytes);
+  CHECK(read != NULL && memcmp(CVSDKString_UTF8String(read), bytes, sizeof bytes) == 0);
+
+  CVSDKBase_release(current);
+  outcomeFree(&o);
+  CVSDKBase_release(transform);
+  CVSDKBase_release(note);
+  CVSDKBase_release(store);
+  CVSDKBase_release(producer);
+}
+
 /* A settings API of the host's own: the library calls its functions and relays the answers. */
 typedef struct {
   CVSDKObject *saved; /* retained */
@@ -951,6 +1030,8 @@ int main(void) {
   RUN(hostSqlDriver);
   RUN(preferencesStore);
   RUN(hostPreferencesStore);
+  RUN(preferencesTokenIsMasked);
+  RUN(preferencesKeepTextWithNul);
   RUN(hostDataStoreApi);
   RUN(streamPropertiesAreOneHandle);
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -82,6 +83,17 @@ TEST_F(CorvantaDatabaseTest, FirstStatementCreatesTableAtVersionOneInWalMode) {
   EXPECT_EQ(testing::shellOutput(shell + "'PRAGMA journal_mode'"), "wal\n");
   EXPECT_EQ(testing::shellOutput(shell + "\"SELECT sql FROM sqlite_master WHERE name = 'Profile'\""),
             std::string(CorvantaDatabaseSchema::createTableSql()) + "\n");
+}
+
+TEST_F(CorvantaDatabaseTest, ExistingFileWiderThanOwnerOnlyIsTightened) {
+  std::filesystem::create_directories(home / ".local/share/databases");
+  rawExec(dbPath(), "CREATE TABLE Kept (x)");
+  ASSERT_EQ(::chmod(dbPath().c_str(), 0644), 0);
+  insert("a@example.com");
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    EXPECT_EQ(testing::modeOf(dbPath() + suffix), 0600u) << suffix;
+  }
+  EXPECT_EQ(testing::shellOutput("sqlite3 '" + dbPath() + "' 'SELECT count(*) FROM Kept, Profile'"), "0\n");
 }
 
 TEST_F(CorvantaDatabaseTest, SecondStartFindsVersionOneAndKeepsRows) {

@@ -47,6 +47,29 @@ Throwable::Throwable(std::exception_ptr cause)
       cause_(std::move(cause)),
       frames_(captureFrames()) {}
 
+namespace {
+// The causes left to release by the outermost ~Throwable running on this thread, or null.
+thread_local std::vector<std::exception_ptr>* tlCausesToRelease = nullptr;
+}  // namespace
+
+Throwable::~Throwable() {
+  if (!cause_) return;
+  if (tlCausesToRelease) {
+    // An enclosing ~Throwable releases it, after this one has returned.
+    tlCausesToRelease->push_back(std::move(cause_));
+    return;
+  }
+  std::vector<std::exception_ptr> toRelease;
+  toRelease.push_back(std::move(cause_));
+  tlCausesToRelease = &toRelease;
+  while (!toRelease.empty()) {
+    std::exception_ptr next = std::move(toRelease.back());
+    toRelease.pop_back();
+    next = nullptr;  // may end an error whose own cause joins `toRelease`
+  }
+  tlCausesToRelease = nullptr;
+}
+
 std::string Throwable::qualifiedName() const { return std::string(kCorePackage) + "Throwable"; }
 
 std::string Throwable::toString() const {

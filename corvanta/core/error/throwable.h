@@ -30,7 +30,8 @@ class Throwable : public std::exception {
   explicit Throwable(std::exception_ptr cause);
   Throwable(const Throwable&) = default;
   Throwable& operator=(const Throwable&) = default;
-  ~Throwable() override = default;
+  // Releases the chain of causes one link at a time: a chain may be as long as a host makes it.
+  ~Throwable() override;
 
   const std::optional<std::string>& message() const noexcept { return message_; }
   const std::exception_ptr& cause() const noexcept { return cause_; }

@@ -8,6 +8,7 @@
 #include "corvanta/host/bridge.h"
 #include "corvanta/host/exports/auth_repository_export.h"
 #include "corvanta/host/exports/models_export.h"
+#include "corvanta/host/host_implementation.h"
 
 CORVANTA_HOST_PROTOCOL(CVSDKAuthRepository)
 
@@ -28,12 +29,9 @@ Any contextToHost(const std::optional<AnyValue>& context) {
   throw IllegalArgumentException(std::string("A host repository takes only a context object of the host's own"));
 }
 
-using Table = std::shared_ptr<HostTable<CVSDKAuthRepositoryFunctions>>;
-
-class HostAuthRepository final : public AuthRepository {
+class HostAuthRepository final : public AuthRepository, HostImplementation<CVSDKAuthRepositoryFunctions> {
  public:
-  explicit HostAuthRepository(const CVSDKAuthRepositoryFunctions& f)
-      : table_(std::make_shared<HostTable<CVSDKAuthRepositoryFunctions>>(f)) {}
+  using HostImplementation::HostImplementation;
 
   Task<UserResponse> facebookLogin(std::optional<AnyValue> context) override {
     return awaitHost<UserResponse>([table = table_, value = contextToHost(context)](CVSDKObject* completion) {
@@ -94,9 +92,6 @@ class HostAuthRepository final : public AuthRepository {
       (*table)->tokenWithCompletionHandler((*table)->context, completion);
     });
   }
-
- private:
-  Table table_;
 };
 
 std::shared_ptr<AuthRepository> repositoryOf(CVSDKObject* self) { return sharedFromHost<AuthRepository>(self, "self"); }
@@ -192,24 +187,19 @@ CVSDK_EXPORT void CVSDKAuthRepository_tokenWithCompletionHandler(CVSDKObject* se
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKAuthRepository_initWithFunctions(const CVSDKAuthRepositoryFunctions* functions) {
-  return guard(__func__, static_cast<CVSDKObject*>(nullptr), [&] {
-    required(functions, "functions");
-    required(functions->facebookLoginContext_completionHandler, "facebookLoginContext_completionHandler");
-    required(functions->facebookRegisterContext_completionHandler, "facebookRegisterContext_completionHandler");
-    required(functions->forgotPasswordEmail_completionHandler, "forgotPasswordEmail_completionHandler");
-    required(functions->googleLoginIdToken_completionHandler, "googleLoginIdToken_completionHandler");
-    required(functions->googleRegisterIdToken_completionHandler, "googleRegisterIdToken_completionHandler");
-    required(functions->isEmailVerifiedWithCompletionHandler, "isEmailVerifiedWithCompletionHandler");
-    required(functions->loginAnonymousWithCompletionHandler, "loginAnonymousWithCompletionHandler");
-    required(functions->loginWithCredentialsEmail_password_completionHandler,
-             "loginWithCredentialsEmail_password_completionHandler");
-    required(functions->registerUserCredentialsEmail_password_completionHandler,
-             "registerUserCredentialsEmail_password_completionHandler");
-    required(functions->sendEmailVerificationWithCompletionHandler, "sendEmailVerificationWithCompletionHandler");
-    required(functions->tokenWithCompletionHandler, "tokenWithCompletionHandler");
-    std::shared_ptr<AuthRepository> repository = std::make_shared<HostAuthRepository>(*functions);
-    return sharedToHost(repository, cls::CVSDKAuthRepository()).detach();
-  });
+  return initWithHostTable<AuthRepository, HostAuthRepository>(
+      __func__, functions,
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, facebookLoginContext_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, facebookRegisterContext_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, forgotPasswordEmail_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, googleLoginIdToken_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, googleRegisterIdToken_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, isEmailVerifiedWithCompletionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, loginAnonymousWithCompletionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, loginWithCredentialsEmail_password_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, registerUserCredentialsEmail_password_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, sendEmailVerificationWithCompletionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKAuthRepositoryFunctions, tokenWithCompletionHandler));
 }
 
 }  // extern "C"

@@ -14,6 +14,7 @@
 
 #include "CVSDK/CVSDKStorage.h"
 #include "corvanta/core/coroutines/run_blocking.h"
+#include "corvanta/data/core/datastore/data_store_api_impl.h"
 #include "corvanta/data/core/datastore/data_store_setup.h"
 #include "corvanta/database/database_driver_factory.h"
 #include "corvanta/host/bridge.h"
@@ -208,6 +209,7 @@ Any preferenceToHost(const PreferenceValue& value) {
 
 Any preferencesToHost(const Preferences& content) {
   auto dictionary = make<DictionaryObject>();
+  dictionary->maskInTextForm(DataStoreApiImpl::kTokenKeyName);
   for (const auto& [key, value] : content.entries()) dictionary->set(toHost(key), preferenceToHost(value));
   return dictionary;
 }

@@ -10,6 +10,7 @@
 #include "corvanta/host/exports/user_export.h"
 #include "corvanta/host/exports/models_export.h"
 #include "corvanta/host/exports/storage_export.h"
+#include "corvanta/host/host_implementation.h"
 
 CORVANTA_HOST_PROTOCOL(CVSDKUserApi)
 CORVANTA_HOST_PROTOCOL(CVSDKUserDao)
@@ -21,16 +22,11 @@ using namespace corvanta::host;
 
 namespace {
 
-constexpr CVSDKObject* kNone = nullptr;
-
-template <class Table>
-using SharedTable = std::shared_ptr<HostTable<Table>>;
-
 // ---- host implementations -------------------------------------------------------------------
 
-class HostUserApi final : public UserApi {
+class HostUserApi final : public UserApi, HostImplementation<CVSDKUserApiFunctions> {
  public:
-  explicit HostUserApi(const CVSDKUserApiFunctions& f) : table_(std::make_shared<HostTable<CVSDKUserApiFunctions>>(f)) {}
+  using HostImplementation::HostImplementation;
 
   Task<UserResponse> getUser() override {
     return awaitHost<UserResponse>([table = table_](CVSDKObject* completion) {
@@ -47,14 +43,11 @@ class HostUserApi final : public UserApi {
       (*table)->updateUserUser_completionHandler((*table)->context, value.get(), completion);
     });
   }
-
- private:
-  SharedTable<CVSDKUserApiFunctions> table_;
 };
 
-class HostUserDao final : public UserDao {
+class HostUserDao final : public UserDao, HostImplementation<CVSDKUserDaoFunctions> {
  public:
-  explicit HostUserDao(const CVSDKUserDaoFunctions& f) : table_(std::make_shared<HostTable<CVSDKUserDaoFunctions>>(f)) {}
+  using HostImplementation::HostImplementation;
 
   Task<void> deleteProfile(std::string email) override {
     return awaitHostCompletion([table = table_, email = std::move(email)](CVSDKObject* completion) {
@@ -77,15 +70,11 @@ class HostUserDao final : public UserDao {
       (*table)->updateProfileProfile_completionHandler((*table)->context, value.get(), completion);
     });
   }
-
- private:
-  SharedTable<CVSDKUserDaoFunctions> table_;
 };
 
-class HostUserDataSource final : public UserDataSource {
+class HostUserDataSource final : public UserDataSource, HostImplementation<CVSDKUserDataSourceFunctions> {
  public:
-  explicit HostUserDataSource(const CVSDKUserDataSourceFunctions& f)
-      : table_(std::make_shared<HostTable<CVSDKUserDataSourceFunctions>>(f)) {}
+  using HostImplementation::HostImplementation;
 
   Task<UserResponse> getUser() override {
     return awaitHost<UserResponse>([table = table_](CVSDKObject* completion) {
@@ -102,15 +91,11 @@ class HostUserDataSource final : public UserDataSource {
       (*table)->updateUserUser_completionHandler((*table)->context, value.get(), completion);
     });
   }
-
- private:
-  SharedTable<CVSDKUserDataSourceFunctions> table_;
 };
 
-class HostUserRepository final : public UserRepository {
+class HostUserRepository final : public UserRepository, HostImplementation<CVSDKUserRepositoryFunctions> {
  public:
-  explicit HostUserRepository(const CVSDKUserRepositoryFunctions& f)
-      : table_(std::make_shared<HostTable<CVSDKUserRepositoryFunctions>>(f)) {}
+  using HostImplementation::HostImplementation;
 
   Task<UserUi> getUser() override {
     return awaitHost<UserUi>([table = table_](CVSDKObject* completion) {
@@ -127,16 +112,7 @@ class HostUserRepository final : public UserRepository {
       (*table)->updateUserPhotoWithCompletionHandler((*table)->context, completion);
     });
   }
-
- private:
-  SharedTable<CVSDKUserRepositoryFunctions> table_;
 };
-
-template <class Interface, class Host, class Functions>
-CVSDKObject* hostObject(const Functions* functions) {
-  std::shared_ptr<Interface> object = std::make_shared<Host>(*functions);
-  return sharedToHost(object, HostShared<Interface>::cls()).detach();
-}
 
 }  // namespace
 
@@ -168,13 +144,11 @@ CVSDK_EXPORT void CVSDKUserApi_updateUserUser_completionHandler(CVSDKObject* sel
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKUserApi_initWithFunctions(const CVSDKUserApiFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->getUserWithCompletionHandler, "getUserWithCompletionHandler");
-    required(functions->registerUserWithCompletionHandler, "registerUserWithCompletionHandler");
-    required(functions->updateUserUser_completionHandler, "updateUserUser_completionHandler");
-    return hostObject<UserApi, HostUserApi>(functions);
-  });
+  return initWithHostTable<UserApi, HostUserApi>(
+      __func__, functions,
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserApiFunctions, getUserWithCompletionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserApiFunctions, registerUserWithCompletionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserApiFunctions, updateUserUser_completionHandler));
 }
 
 // ---- CVSDKUserDao --------------------------------------------------------------------------------
@@ -212,14 +186,12 @@ CVSDK_EXPORT void CVSDKUserDao_updateProfileProfile_completionHandler(CVSDKObjec
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKUserDao_initWithFunctions(const CVSDKUserDaoFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->deleteProfileEmail_completionHandler, "deleteProfileEmail_completionHandler");
-    required(functions->getProfileByEmailEmail_completionHandler, "getProfileByEmailEmail_completionHandler");
-    required(functions->insertProfile_completionHandler, "insertProfile_completionHandler");
-    required(functions->updateProfileProfile_completionHandler, "updateProfileProfile_completionHandler");
-    return hostObject<UserDao, HostUserDao>(functions);
-  });
+  return initWithHostTable<UserDao, HostUserDao>(
+      __func__, functions,
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDaoFunctions, deleteProfileEmail_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDaoFunctions, getProfileByEmailEmail_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDaoFunctions, insertProfile_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDaoFunctions, updateProfileProfile_completionHandler));
 }
 
 // ---- CVSDKUserDataSource ---------------------------------------------------------------------------
@@ -249,13 +221,11 @@ CVSDK_EXPORT void CVSDKUserDataSource_updateUserUser_completionHandler(CVSDKObje
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKUserDataSource_initWithFunctions(const CVSDKUserDataSourceFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->getUserWithCompletionHandler, "getUserWithCompletionHandler");
-    required(functions->registerUserWithCompletionHandler, "registerUserWithCompletionHandler");
-    required(functions->updateUserUser_completionHandler, "updateUserUser_completionHandler");
-    return hostObject<UserDataSource, HostUserDataSource>(functions);
-  });
+  return initWithHostTable<UserDataSource, HostUserDataSource>(
+      __func__, functions,
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDataSourceFunctions, getUserWithCompletionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDataSourceFunctions, registerUserWithCompletionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserDataSourceFunctions, updateUserUser_completionHandler));
 }
 
 // ---- CVSDKUserRepository -----------------------------------------------------------------------------
@@ -285,13 +255,11 @@ CVSDK_EXPORT void CVSDKUserRepository_updateUserPhotoWithCompletionHandler(CVSDK
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKUserRepository_initWithFunctions(const CVSDKUserRepositoryFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->getUserWithCompletionHandler, "getUserWithCompletionHandler");
-    required(functions->updateUserUser_completionHandler, "updateUserUser_completionHandler");
-    required(functions->updateUserPhotoWithCompletionHandler, "updateUserPhotoWithCompletionHandler");
-    return hostObject<UserRepository, HostUserRepository>(functions);
-  });
+  return initWithHostTable<UserRepository, HostUserRepository>(
+      __func__, functions,
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserRepositoryFunctions, getUserWithCompletionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserRepositoryFunctions, updateUserUser_completionHandler),
+      CORVANTA_HOST_TABLE_FUNCTION(CVSDKUserRepositoryFunctions, updateUserPhotoWithCompletionHandler));
 }
 
 }  // extern "C"

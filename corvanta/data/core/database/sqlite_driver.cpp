@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +103,27 @@ class SqliteConnection {
 };
 
 namespace {
+
+// The file holds the user's profile, so it is owner-only; SQLite gives its WAL and shared-memory
+// files the database file's mode. Closing any descriptor of the file would drop every POSIX lock
+// this process holds on it, SQLite's included, and let another process delete a live WAL: so an
+// existing file is never opened here, only tightened by path, and a missing one is made with
+// O_EXCL, which succeeds only when no connection can be using the file.
+void makeOwnerOnlyFile(const std::string& path) {
+  if (int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  // A file wider than owner-only (from an older build, or made by another program) is narrowed,
+  // together with any journal left beside it.
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string file = path + suffix;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+      ::chmod(file.c_str(), st.st_mode & 0700);
+    }
+  }
+}
 
 class Statement final : public SqlPreparedStatement {
  public:
@@ -249,13 +271,19 @@ SqliteConnection& SqliteDriver::open(Slot& slot, bool readOnly) {
     throw IllegalStateException(std::optional<std::string>(
         "No Application Support directory: neither XDG_DATA_HOME nor HOME names an absolute path"));
   }
-  // The file holds the user's profile: made owner-only before SQLite creates it (SQLite gives
-  // its WAL and shared-memory files the database file's mode).
-  if (int fd = ::open(path_->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
-
+  // Before this driver's first connection the file is made ready, serialised with every other
+  // driver of this process so that none of their connections takes locks on a file just created
+  // here before its descriptor is closed.
+  static std::mutex fileSetUp;
+  std::unique_lock setUpLock(fileSetUp, std::defer_lock);
+  if (!firstConnectionDone_.load()) {
+    setUpLock.lock();
+    makeOwnerOnlyFile(*path_);
+  }
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path_->c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (setUpLock.owns_lock()) setUpLock.unlock();
   if (rc != SQLITE_OK) {
     const int code = db ? sqlite3_extended_errcode(db) : rc;
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

@@ -8,7 +8,7 @@ const PreferenceKey<bool>& isFirstTimeKey() {
   return key;
 }
 const PreferenceKey<std::string>& tokenKey() {
-  static const auto key = stringKey("token");
+  static const auto key = stringKey(DataStoreApiImpl::kTokenKeyName);
   return key;
 }
 const PreferenceKey<std::string>& typeKey() {

@@ -9,6 +9,9 @@ namespace corvanta {
 
 class DataStoreApiImpl final : public DataStoreApi {
  public:
+  // The preference under which the settings keep the ID token (a secret in every text form).
+  static constexpr const char* kTokenKeyName = "token";
+
   explicit DataStoreApiImpl(std::shared_ptr<PreferencesStore> dataStore);
 
   Flow<AppInfo> settings() const override { return settings_; }
