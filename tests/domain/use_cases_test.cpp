@@ -210,8 +210,9 @@ TEST(UseCases, LoginEmailWithNoAnswerGivesASuccessWithAbsentData) {
   auto keep = [seen](ResultState<std::optional<UserResponse>> item) { seen->push_back(std::move(item)); };
   runBlocking(LoginEmailUseCase(fakes.auth, fakes.work).invoke("a@example.com", "pw").collect(keep));
   ASSERT_EQ(seen->size(), 1u);
-  ASSERT_NE((*seen)[0].getOrNull(), nullptr);
-  EXPECT_FALSE((*seen)[0].getOrNull()->has_value());
+  EXPECT_TRUE((*seen)[0].isSuccess());
+  EXPECT_EQ((*seen)[0].getOrNull(), nullptr);  // absent data
+  EXPECT_EQ((*seen)[0].toString(), "Success(data=null)");
 }
 
 TEST(UseCases, StreamsAreColdAndEveryCollectionRunsTheOperationAgain) {
