@@ -1,484 +1,239 @@
-/* The sample host: a C program that uses CorvantaSDK only through CVSDK.h. It shows the result
- * wrapper, errors going out and coming back, a stream collected with a collector of its own,
- * form validation, the records and their JSON, the settings and profile stores, and the
- * start-up; it exits 0 only when everything it checks works. */
-#define _XOPEN_SOURCE 700 /* mkdtemp, setenv, nftw */
+/* The sample host: a C program that uses CorvantaSDK only through CVSDK.h, the way an app does.
+ * It starts the library, validates a sign-up form, signs up, reads the verification state,
+ * signs in, reads and updates the profile, collects the token and settings streams for a moment
+ * and cancels them, then (with the backend stopped) shows the profile answered from the cache.
+ * Every step prints the ResultState it received. It exits 0 only when every step answered as
+ * expected.
+ *
+ * scripts/run-sample.sh starts the two local peers and sets its environment:
+ *   FIREBASE_AUTH_EMULATOR_HOST     the Authentication emulator (read by the library)
+ *   XDG_DATA_HOME, XDG_DOCUMENTS_DIR where the library keeps its database and settings file
+ *   CORVANTA_SAMPLE_BACKEND_PID     the test backend, stopped by the sample before the last step
+ *   CORVANTA_SAMPLE_BACKEND_PORT    its port, to wait until it is gone */
+#define _POSIX_C_SOURCE 200809L
 #include <CVSDK/CVSDK.h>
 
-#include <ftw.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <threads.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 
-static int failedChecks = 0;
+static int failedSteps = 0;
 
-static void check(bool ok, const char *what) {
-  printf("  [%s] %s\n", ok ? "ok" : "FAILED", what);
-  if (!ok) ++failedChecks;
+static void sleepMillis(long millis) {
+  struct timespec pause = {millis / 1000, (millis % 1000) * 1000000L};
+  nanosleep(&pause, NULL);
 }
 
 /* Members without an error channel report here instead of ending the process. */
-static int reportedFailures = 0;
 static void onFailure(void *context, const char *member, CVSDKObject *error) {
   (void)context;
-  ++reportedFailures;
   printf("  (failure handler) %s: %s\n", member, CVSDKBase_description(error));
 }
 
-static void showResultStates(void) {
-  printf("Result wrapper\n");
-  CVSDKObject *companion = CVSDKResultStateCompanion_shared();
-  CVSDKObject *token = CVSDKString_initWithUTF8String("id-token-123");
-  CVSDKObject *success = CVSDKResultStateCompanion_successData(companion, token);
-  CVSDKObject *error = CVSDKIllegalStateException_initWithMessage("No user is signed in");
-  CVSDKObject *failure = CVSDKResultStateCompanion_failureException(companion, error);
+/* ---- one collection of a use case's callback stream ---------------------------------------- */
 
-  printf("  %s\n  %s\n", CVSDKBase_description(success), CVSDKBase_description(failure));
-  check(CVSDKResultState_isSuccess(success) && CVSDKResultState_getOrNull(success) == token,
-        "a success holds its data");
-  check(CVSDKResultState_isFailure(failure) && CVSDKResultState_exceptionOrNull(failure) == error,
-        "a failure holds its error object");
-  CVSDKObject *same = CVSDKResultStateSuccess_initWithData(token);
-  check(CVSDKBase_isEqual(success, same) && CVSDKBase_hash(success) == CVSDKBase_hash(same),
-        "records with equal data are equal");
-
-  CVSDKBase_release(same);
-  CVSDKBase_release(failure);
-  CVSDKBase_release(error);
-  CVSDKBase_release(success);
-  CVSDKBase_release(token);
-}
-
-static void showErrors(void) {
-  printf("Errors\n");
-  CVSDKObject *exception = CVSDKException_initWithMessage("The backend did not answer");
-  CVSDKObject *error = CVSDKThrowable_asError(exception);
-  printf("  %s\n", CVSDKBase_description(error));
-  check(strcmp(CVSDKError_domain(error), CVSDKErrorDomain) == 0 && CVSDKError_code(error) == 0,
-        "the library's domain and code 0");
-  check(strcmp(CVSDKError_localizedDescription(error), "The backend did not answer") == 0,
-        "the message is the localized description");
-  check(CVSDKError_sdkException(error) == exception, "sdkException answers the error object");
-
-  /* Handed back in, a library error is the very object that went out. */
-  CVSDKObject *failure = CVSDKResultStateFailure_initWithException(error);
-  check(CVSDKResultStateFailure_exception(failure) == exception, "a library error comes back as itself");
-
-  /* The host's own error becomes an exception carrying its description. */
-  CVSDKObject *info = CVSDKMutableDictionary_init();
-  CVSDKObject *text = CVSDKString_initWithUTF8String("The host gave up");
-  CVSDKMutableDictionary_setObject_forTextKey(info, text, CVSDKLocalizedDescriptionKey);
-  CVSDKObject *hostError = CVSDKError_initWithDomain_code_userInfo("SampleHost", 1, info);
-  CVSDKObject *hostFailure = CVSDKResultStateFailure_initWithException(hostError);
-  CVSDKObject *taken = CVSDKResultStateFailure_exception(hostFailure);
-  printf("  %s\n", CVSDKBase_description(taken));
-  check(CVSDKBase_isKindOfClass(taken, CVSDKException_class()) &&
-            strcmp(CVSDKThrowable_message(taken), "The host gave up") == 0,
-        "the host's error is an exception with its description");
-
-  /* A NULL where a value is required fails that call, and the process goes on. */
-  int before = reportedFailures;
-  check(CVSDKString_initWithUTF8String(NULL) == NULL && reportedFailures == before + 1,
-        "a missing value is reported to the failure handler");
-
-  CVSDKObject *objects[] = {hostFailure, hostError, text, info, failure, error, exception};
-  for (size_t i = 0; i < sizeof objects / sizeof objects[0]; ++i) CVSDKBase_release(objects[i]);
-}
-
-/* A stream of the host's own: it emits the names it holds, each after the previous was taken. */
 typedef struct {
-  const char **names;
-  int count;
-  CVSDKObject *collector;
-  CVSDKObject *end;
-  int next;
-} Names;
-
-static void emitNext(Names *names);
-
-static void taken(void *context, CVSDKObject *error) {
-  Names *names = context;
-  if (error) { /* the collector stopped the collection: end the stream with its error */
-    CVSDKBlock_invokeWithError(names->end, error);
-    return;
-  }
-  emitNext(names);
-}
-
-static void emitNext(Names *names) {
-  if (names->next == names->count) {
-    CVSDKBlock_invokeWithError(names->end, NULL);
-    return;
-  }
-  CVSDKObject *name = CVSDKString_initWithUTF8String(names->names[names->next++]);
-  CVSDKFlowCollector_emitValue_completionHandler(names->collector, name, taken, names);
-  CVSDKBase_release(name);
-}
-
-static void collectNames(void *context, CVSDKObject *collector, CVSDKObject *end) {
-  Names *names = context;
-  names->collector = CVSDKBase_retain(collector);
-  names->end = CVSDKBase_retain(end);
-  emitNext(names);
-}
-
-/* A collector of the host's own: prints each item and stops at "stop". */
-typedef struct {
+  pthread_mutex_t mutex;
+  pthread_cond_t changed;
+  CVSDKObject *first; /* the first item, retained */
   int items;
-  CVSDKObject *stop;
-} Printer;
+  bool ended;
+  bool cancelled;
+  bool secretData; /* items carry an ID token: shown masked */
+} Collection;
 
-static void printItem(void *context, CVSDKObject *value, CVSDKObject *completion) {
-  Printer *printer = context;
-  ++printer->items;
-  const char *text = CVSDKString_UTF8String(value);
-  printf("  item: %s\n", text);
-  CVSDKBlock_invokeWithError(completion, strcmp(text, "stop") == 0 ? printer->stop : NULL);
-}
-
-typedef struct {
-  int calls;
-  CVSDKObject *error;
-} Completion;
-
-static void collected(void *context, CVSDKObject *error) {
-  Completion *completion = context;
-  ++completion->calls;
-  completion->error = CVSDKBase_retain(error);
-}
-
-static void showStreams(void) {
-  printf("Streams\n");
-  const char *list[] = {"first", "second", "stop", "never"};
-  Names names = {list, 4, NULL, NULL, 0};
-  CVSDKFlowFunctions flowFunctions = {&names, NULL, collectNames};
-  CVSDKObject *flow = CVSDKFlow_initWithFunctions(&flowFunctions);
-
-  Printer printer = {0, CVSDKError_initWithDomain_code_userInfo("SampleHost", 2, NULL)};
-  CVSDKFlowCollectorFunctions collectorFunctions = {&printer, NULL, printItem};
-  CVSDKObject *collector = CVSDKFlowCollector_initWithFunctions(&collectorFunctions);
-
-  Completion completion = {0, NULL};
-  CVSDKFlow_collectCollector_completionHandler(flow, collector, collected, &completion);
-  /* Everything here answers at once, so the collection has ended when the call returns. */
-  check(completion.calls == 1, "the completion handler ran once, before the call returned");
-  check(printer.items == 3, "no item after the collector answered with an error");
-  check(completion.error == printer.stop, "the collection ended with the collector's own error");
-
-  CVSDKBase_release(completion.error);
-  CVSDKBase_release(names.end);
-  CVSDKBase_release(names.collector);
-  CVSDKBase_release(collector);
-  CVSDKBase_release(printer.stop);
-  CVSDKBase_release(flow);
-}
-
-/* ---- Form validation ---------------------------------------------------------------------- */
-
-typedef struct {
-  const char *input;
-  CVSDKObject *validator;                /* owned */
-  const CVSDKClass *(*failingRule)(void); /* NULL: the input is valid */
-} FormField;
-
-static void showValidation(void) {
-  printf("Form validation\n");
-  FormField fields[] = {
-      {"e-mail \" me@mail \"", CVSDKEmailValidator_initWithEmail(" me@mail "), CVSDKInvalidEmailError_class},
-      {"password \"abcdefgh\"", CVSDKPasswordValidator_initWithPassword("abcdefgh"),
-       CVSDKAllowedCharactersError_class},
-      {"password \"Abcde1!\"", CVSDKPasswordValidator_initWithPassword("Abcde1!"),
-       CVSDKMinimumSizeFieldError_class},
-      {"a confirmation that differs",
-       CVSDKSamePasswordValidator_initWithOriginalValue_password("Abcde1!x", "Abcde1!y"), CVSDKSameValueError_class},
-      {"an empty name", CVSDKNameValidator_initWithName(""), CVSDKEmptyValueError_class},
-      {"e-mail \"me@mail.example\"", CVSDKEmailValidator_initWithEmail("me@mail.example"), NULL},
-      {"password \"Abcde1!x\"", CVSDKPasswordValidator_initWithPassword("Abcde1!x"), NULL},
-  };
-  for (size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) {
-    const FormField *field = &fields[i];
-    CVSDKObject *error = NULL;
-    bool valid = CVSDKUiErrorValidator_validateAndReturnError(field->validator, &error);
-    char what[160];
-    if (!field->failingRule) {
-      snprintf(what, sizeof what, "%s passes", field->input);
-      check(valid && error == NULL, what);
-    } else {
-      /* The failing rule travels inside the error. */
-      CVSDKObject *rule = error ? CVSDKError_sdkException(error) : NULL;
-      if (rule) printf("  %s: %s\n", CVSDKClass_name(CVSDKBase_getClass(rule)), CVSDKBase_description(rule));
-      snprintf(what, sizeof what, "%s fails with %s", field->input, CVSDKClass_name(field->failingRule()));
-      check(!valid && rule && CVSDKBase_isKindOfClass(rule, field->failingRule()), what);
-    }
-    CVSDKBase_release(error);
-    CVSDKBase_release(field->validator);
+static void onItem(void *context, CVSDKObject *item, CVSDKObject *next) {
+  Collection *c = context;
+  pthread_mutex_lock(&c->mutex);
+  if (!c->first) c->first = CVSDKBase_retain(item);
+  ++c->items;
+  if (c->secretData && CVSDKResultState_isSuccess(item)) {
+    printf("    item: Success(data=****)\n");
+  } else {
+    printf("    item: %s\n", CVSDKBase_description(item));
   }
+  pthread_cond_broadcast(&c->changed);
+  pthread_mutex_unlock(&c->mutex);
+  CVSDKBlock_invoke(next); /* ready for the next one */
 }
 
-/* ---- Records and JSON ------------------------------------------------------------------------ */
+static void onEnd(Collection *c, bool cancelled) {
+  pthread_mutex_lock(&c->mutex);
+  c->ended = true;
+  c->cancelled = cancelled;
+  pthread_cond_broadcast(&c->changed);
+  pthread_mutex_unlock(&c->mutex);
+}
+static void onCompletion(void *context, CVSDKObject *error) {
+  (void)error; /* the use cases end normally: their failures arrive as items */
+  onEnd(context, false);
+}
+static void onCancellation(void *context, CVSDKObject *error) {
+  (void)error;
+  onEnd(context, true);
+}
 
-static void showRecords(void) {
-  printf("Records and JSON\n");
-  CVSDKObject *id = CVSDKInt_numberWithInt(7);
-  CVSDKObject *user = CVSDKUser_initWithEmail_enableNotifications_id_name_profilePicture_pushId_userType(
-      "ann@example.com", true, id, "Ann", "ann.png", NULL, CVSDKRemoteType_premium());
-  CVSDKObject *body = CVSDKErrorResponse_initWithCode_message(404, "User not found");
+static void collectionInit(Collection *c) {
+  memset(c, 0, sizeof *c);
+  pthread_mutex_init(&c->mutex, NULL);
+  pthread_cond_init(&c->changed, NULL);
+}
 
-  struct {
-    CVSDKObject *record;
-    CVSDKObject *serializer; /* lent, lives for the process */
-  } records[] = {
-      {user, CVSDKUserCompanion_serializer(CVSDKUser_companion())},
-      {body, CVSDKErrorResponseCompanion_serializer(CVSDKErrorResponse_companion())},
-  };
-  for (size_t i = 0; i < sizeof records / sizeof records[0]; ++i) {
-    CVSDKObject *error = NULL;
-    CVSDKObject *json = CVSDKSerializer_encodeToStringValue_error(records[i].serializer, records[i].record, &error);
-    CVSDKObject *decoded =
-        json ? CVSDKSerializer_decodeFromStringText_error(records[i].serializer, CVSDKString_UTF8String(json), &error)
-             : NULL;
-    printf("  %s\n  %s\n", CVSDKBase_description(records[i].record), CVSDKString_UTF8String(json));
-    char what[160];
-    snprintf(what, sizeof what, "%s comes back equal from its JSON",
-             CVSDKClass_name(CVSDKBase_getClass(records[i].record)));
-    check(error == NULL && CVSDKBase_isEqual(decoded, records[i].record) &&
-              CVSDKBase_hash(decoded) == CVSDKBase_hash(records[i].record),
-          what);
-    CVSDKBase_release(decoded);
-    CVSDKBase_release(json);
-    CVSDKBase_release(error);
-  }
-  check(strcmp(CVSDKBase_description(body), "ErrorResponse(code=404, message=User not found)") == 0,
-        "a record's text form names its type and every field");
+static void collectionFree(Collection *c) {
+  CVSDKBase_release(c->first);
+  pthread_cond_destroy(&c->changed);
+  pthread_mutex_destroy(&c->mutex);
+}
 
-  /* A body without its required "message" does not read: the error says what is missing. */
+static void awaitEnd(Collection *c) {
+  pthread_mutex_lock(&c->mutex);
+  while (!c->ended) pthread_cond_wait(&c->changed, &c->mutex);
+  pthread_mutex_unlock(&c->mutex);
+}
+
+static void awaitFirstItem(Collection *c) {
+  pthread_mutex_lock(&c->mutex);
+  while (c->items == 0 && !c->ended) pthread_cond_wait(&c->changed, &c->mutex);
+  pthread_mutex_unlock(&c->mutex);
+}
+
+/* Runs a single-item use case's stream (owned, released here) and checks what its one item is. */
+static void runStep(const char *step, CVSDKObject *stream, bool expectSuccess) {
+  printf("%s\n", step);
+  Collection c;
+  collectionInit(&c);
+  CVSDKObject *cancel = CVSDKCallbackStream_start(stream, onItem, onCompletion, onCancellation, &c);
+  awaitEnd(&c);
+  bool ok = c.items == 1 && !c.cancelled && CVSDKResultState_isSuccess(c.first) == expectSuccess;
+  if (!ok) ++failedSteps;
+  printf("  [%s] %s, then the completion\n", ok ? "ok" : "FAILED", expectSuccess ? "a success" : "a failure");
+  CVSDKBase_release(cancel);
+  CVSDKBase_release(stream);
+  collectionFree(&c);
+}
+
+/* Collects a continuing stream for a moment, then cancels it. */
+static void runForAMoment(const char *step, CVSDKObject *stream, bool secretData) {
+  printf("%s\n", step);
+  Collection c;
+  collectionInit(&c);
+  c.secretData = secretData;
+  CVSDKObject *cancel = CVSDKCallbackStream_start(stream, onItem, onCompletion, onCancellation, &c);
+  awaitFirstItem(&c);
+  sleepMillis(300);
+  CVSDKBlock_invoke(cancel);
+  awaitEnd(&c);
+  bool ok = c.items >= 1 && c.cancelled && CVSDKResultState_isSuccess(c.first);
+  if (!ok) ++failedSteps;
+  printf("  [%s] %d item(s), then cancelled\n", ok ? "ok" : "FAILED", c.items);
+  CVSDKBase_release(cancel);
+  CVSDKBase_release(stream);
+  collectionFree(&c);
+}
+
+/* ---- the steps --------------------------------------------------------------------------------- */
+
+static bool validateSignUpForm(const char *email, const char *password) {
+  printf("Validate the sign-up form\n");
+  CVSDKObject *emailValidator = CVSDKEmailValidator_initWithEmail(email);
+  CVSDKObject *passwordValidator = CVSDKPasswordValidator_initWithPassword(password);
   CVSDKObject *error = NULL;
-  CVSDKObject *missing = CVSDKSerializer_decodeFromStringText_error(records[1].serializer, "{\"code\": 500}", &error);
-  if (error) printf("  %s\n", CVSDKError_localizedDescription(error));
-  check(missing == NULL && error && strstr(CVSDKError_localizedDescription(error), "message") != NULL,
-        "a body without \"message\" is refused with a decoding error");
-
-  CVSDKBase_release(missing);
+  bool valid = CVSDKEmailValidator_validateAndReturnError(emailValidator, &error) &&
+               CVSDKPasswordValidator_validateAndReturnError(passwordValidator, &error);
+  printf("  [%s] %s\n", valid ? "ok" : "FAILED", valid ? "the form is valid" : CVSDKBase_description(error));
+  /* A short password is refused with the rule it breaks. */
+  CVSDKObject *shortPassword = CVSDKPasswordValidator_initWithPassword("short");
+  CVSDKObject *refusal = NULL;
+  bool refused = !CVSDKPasswordValidator_validateAndReturnError(shortPassword, &refusal);
+  printf("  [%s] \"short\" is refused: %s\n", refused ? "ok" : "FAILED",
+         refusal ? CVSDKBase_description(CVSDKError_sdkException(refusal)) : "(no error)");
+  CVSDKBase_release(refusal);
+  CVSDKBase_release(shortPassword);
   CVSDKBase_release(error);
-  CVSDKBase_release(body);
-  CVSDKBase_release(user);
-  CVSDKBase_release(id);
+  CVSDKBase_release(passwordValidator);
+  CVSDKBase_release(emailValidator);
+  if (!valid || !refused) ++failedSteps;
+  return valid;
 }
 
-/* ---- Settings and the profile cache --------------------------------------------------------- */
-
-/* The stores answer on their own threads: the sample waits for each answer. */
-typedef struct {
-  mtx_t mutex;
-  cnd_t answered;
-  bool done;
-  CVSDKObject *error; /* retained */
-} Waiter;
-
-static void waiterInit(Waiter *w) {
-  mtx_init(&w->mutex, mtx_plain);
-  cnd_init(&w->answered);
-  w->done = false;
-  w->error = NULL;
-}
-static void waiterFree(Waiter *w) {
-  CVSDKBase_release(w->error);
-  cnd_destroy(&w->answered);
-  mtx_destroy(&w->mutex);
-}
-static void answerWaiter(void *context, CVSDKObject *error) {
-  Waiter *w = context;
-  mtx_lock(&w->mutex);
-  w->error = CVSDKBase_retain(error);
-  w->done = true;
-  cnd_signal(&w->answered);
-  mtx_unlock(&w->mutex);
-}
-static void answerWaiterWithResult(void *context, CVSDKObject *result, CVSDKObject *error) {
-  (void)result;
-  answerWaiter(context, error);
-}
-static void waitFor(Waiter *w) {
-  mtx_lock(&w->mutex);
-  while (!w->done) cnd_wait(&w->answered, &w->mutex);
-  mtx_unlock(&w->mutex);
+static bool portAnswers(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_port = htons((unsigned short)port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool answers = connect(fd, (struct sockaddr *)&address, sizeof address) == 0;
+  close(fd);
+  return answers;
 }
 
-/* The edit that stores the settings under their three keys. */
-static CVSDKObject *storeSettings(void *context, CVSDKObject *const *arguments, size_t count) {
-  CVSDKObject *settings = context;
-  CVSDKObject *content = count == 1 ? arguments[0] : NULL;
-  CVSDKObject *isFirstTime = CVSDKBoolean_numberWithBool(CVSDKAppInfo_isFirstTime(settings));
-  const char *tokenText = CVSDKAppInfo_token(settings);
-  CVSDKObject *token = tokenText ? CVSDKString_initWithUTF8String(tokenText) : NULL;
-  CVSDKObject *type = CVSDKString_initWithUTF8String(CVSDKEnum_name(CVSDKAppInfo_localType(settings)));
-  CVSDKMutableDictionary_setObject_forTextKey(content, isFirstTime, "isFirstTime");
-  if (token) CVSDKMutableDictionary_setObject_forTextKey(content, token, "token"); /* absent: keep the stored one */
-  CVSDKMutableDictionary_setObject_forTextKey(content, type, "type");
-  CVSDKBase_release(type);
-  CVSDKBase_release(token);
-  CVSDKBase_release(isFirstTime);
-  return CVSDKBase_retain(content);
-}
-
-/* A collector of the sample's own: keeps the first item of a stream, then stops it. */
-typedef struct {
-  CVSDKObject *first; /* retained */
-  CVSDKObject *stop;
-} FirstItem;
-
-static void keepFirst(void *context, CVSDKObject *value, CVSDKObject *completion) {
-  FirstItem *item = context;
-  if (!item->first) item->first = CVSDKBase_retain(value);
-  CVSDKBlock_invokeWithError(completion, item->stop);
-}
-
-static CVSDKObject *firstItemOf(CVSDKObject *flow) {
-  FirstItem item = {NULL, CVSDKError_initWithDomain_code_userInfo("SampleHost", 3, NULL)};
-  CVSDKFlowCollectorFunctions functions = {&item, NULL, keepFirst};
-  CVSDKObject *collector = CVSDKFlowCollector_initWithFunctions(&functions);
-  Waiter collected;
-  waiterInit(&collected);
-  CVSDKFlow_collectCollector_completionHandler(flow, collector, answerWaiter, &collected);
-  waitFor(&collected);
-  check(collected.error == item.stop, "the content stream stopped at the sample's answer");
-  waiterFree(&collected);
-  CVSDKBase_release(collector);
-  CVSDKBase_release(item.stop);
-  return item.first;
-}
-
-static CVSDKObject *localTypeNamed(const char *name) {
-  CVSDKObject *entries = CVSDKLocalType_entries();
-  for (size_t i = 0; i < CVSDKList_count(entries); ++i) {
-    CVSDKObject *entry = CVSDKList_objectAtIndex(entries, i);
-    if (name && strcmp(CVSDKEnum_name(entry), name) == 0) return entry;
-  }
-  return NULL;
-}
-
-static void showSettings(const char *directory) {
-  printf("Settings\n");
-  CVSDKObject *store = CVSDKDataStoreSetup_iOSFunctions_createDataStore();
-  CVSDKObject *saved =
-      CVSDKAppInfo_initWithIsFirstTime_token_localType(false, "id-token-123", CVSDKLocalType_premium());
-  CVSDKObject *edit = CVSDKFunction_initWithBody_context_destroy(storeSettings, saved, NULL);
-  Waiter written;
-  waiterInit(&written);
-  CVSDKPreferencesStore_updateDataTransform_completionHandler(store, edit, answerWaiterWithResult, &written);
-  waitFor(&written);
-  check(written.error == NULL, "the settings were saved");
-  waiterFree(&written);
-
-  char path[512];
-  snprintf(path, sizeof path, "%s/corvanta.preferences_pb", directory);
-  FILE *file = fopen(path, "rb");
-  check(file != NULL, "the settings file is in the chosen documents directory");
-  if (file) fclose(file);
-
-  CVSDKObject *content = firstItemOf(CVSDKPreferencesStore_data(store));
-  CVSDKObject *read = NULL;
-  if (content) {
-    CVSDKObject *type = CVSDKMutableDictionary_objectForTextKey(content, "type");
-    read = CVSDKAppInfo_initWithIsFirstTime_token_localType(
-        CVSDKNumber_boolValue(CVSDKMutableDictionary_objectForTextKey(content, "isFirstTime")),
-        CVSDKString_UTF8String(CVSDKMutableDictionary_objectForTextKey(content, "token")),
-        localTypeNamed(CVSDKString_UTF8String(type)));
-  }
-  printf("  read back: %s\n", CVSDKBase_description(read));
-  check(CVSDKBase_isEqual(read, saved), "the settings read back equal those saved");
-
-  CVSDKBase_release(read);
-  CVSDKBase_release(content);
-  CVSDKBase_release(edit);
-  CVSDKBase_release(saved);
-  CVSDKBase_release(store);
-}
-
-static void showProfileCache(void) {
-  printf("Profile cache\n");
-  CVSDKObject *factory = CVSDKDatabaseDriverFactory_init();
-  CVSDKObject *driver = CVSDKDatabaseDriverFactory_createDriver(factory);
-  CVSDKObject *typeAdapter = CVSDKTypeColumnAdapter_init();
-  CVSDKObject *adapter = CVSDKProfileAdapter_initWithTypeAdapter(typeAdapter);
-  CVSDKObject *database = CVSDKCorvantaDatabaseCompanion_invokeDriver_ProfileAdapter(
-      CVSDKCorvantaDatabaseCompanion_shared(), driver, adapter);
-  CVSDKObject *queries = CVSDKCorvantaDatabase_corvantaDatabaseQueries(database);
-
-  CVSDKObject *profile = CVSDKProfile_initWithEmail_name_notificationsEnabled_profilePicture_pushId_type(
-      "ann@example.com", "Ann", true, "ann.png", NULL, CVSDKLocalType_premium());
-  CVSDKCorvantaDatabaseQueries_insertProfileEmail_name_notificationsEnabled_profilePicture_pushId_type(
-      queries, CVSDKProfile_email(profile), CVSDKProfile_name(profile), CVSDKProfile_notificationsEnabled(profile),
-      CVSDKProfile_profilePicture(profile), CVSDKProfile_pushId(profile), CVSDKProfile_type(profile));
-  CVSDKObject *query = CVSDKCorvantaDatabaseQueries_getProfileSingle(queries);
-  CVSDKObject *row = CVSDKExecutableQuery_executeAsOneOrNull(query);
-  printf("  %s\n", CVSDKBase_description(row));
-  check(CVSDKBase_isEqual(row, profile), "the profile row reads back as written");
-
-  /* A second row with the same e-mail breaks the table's key: reported, and nothing changes. */
-  int before = reportedFailures;
-  CVSDKCorvantaDatabaseQueries_insertProfileEmail_name_notificationsEnabled_profilePicture_pushId_type(
-      queries, "ann@example.com", "Other", false, NULL, NULL, CVSDKLocalType_regular());
-  CVSDKObject *rows = CVSDKExecutableQuery_executeAsList(query);
-  check(reportedFailures == before + 1 && CVSDKList_count(rows) == 1,
-        "a duplicate row is reported to the failure handler and not stored");
-
-  CVSDKObject *objects[] = {rows, row, query, profile, database, adapter, typeAdapter, driver, factory};
-  for (size_t i = 0; i < sizeof objects / sizeof objects[0]; ++i) CVSDKBase_release(objects[i]);
-}
-
-/* ---- Start-up -------------------------------------------------------------------------------- */
-
-static void showStartUp(void) {
-  printf("Start-up\n");
-  CVSDKObject *setup = CVSDKSetupDi_shared();
-  int before = reportedFailures;
-  CVSDKSetupDi_doInitContainer(setup);
-  CVSDKObject *container = CVSDKSetupDi_getContainer(setup);
-  check(reportedFailures == before && container != NULL, "the first start gives the container");
-
-  CVSDKSetupDi_doInitContainer(setup);
-  check(reportedFailures == before + 1, "a second start is reported to the failure handler");
-  check(CVSDKSetupDi_getContainer(setup) == container, "the process goes on with the same container");
-}
-
-static int removeEntry(const char *path, const struct stat *status, int kind, struct FTW *walk) {
-  (void)status;
-  (void)kind;
-  (void)walk;
-  return remove(path);
+static bool stopBackend(void) {
+  const char *pid = getenv("CORVANTA_SAMPLE_BACKEND_PID");
+  const char *port = getenv("CORVANTA_SAMPLE_BACKEND_PORT");
+  if (!pid || !port) return false;
+  printf("Stop the backend\n");
+  kill((pid_t)atoi(pid), SIGTERM);
+  for (int i = 0; i < 200 && portAnswers(atoi(port)); ++i) sleepMillis(50);
+  return !portAnswers(atoi(port));
 }
 
 int main(void) {
+  const char *email = "ada@example.com";
+  const char *password = "Corvanta!2026";
   CVSDKBase_setFailureHandler_context(onFailure, NULL);
 
-  /* The library keeps its files in the user's documents and data directories: point both at a
-   * scratch directory before the library first looks them up. */
-  char scratch[] = "/tmp/corvanta-sample-XXXXXX";
-  if (!mkdtemp(scratch)) {
-    perror("sample host: mkdtemp");
-    return 1;
-  }
-  setenv("XDG_DOCUMENTS_DIR", scratch, 1);
-  setenv("XDG_DATA_HOME", scratch, 1);
+  printf("Start the library\n");
+  CVSDKSetupDi_doInitContainer(CVSDKSetupDi_shared());
+  CVSDKObject *auth = CVSDKAuthUseCasesFactory_shared();
+  CVSDKObject *user = CVSDKUserUseCasesFactory_shared();
+  CVSDKObject *settings = CVSDKDataStoreUseCasesFactory_shared();
 
-  showResultStates();
-  showErrors();
-  showStreams();
-  showValidation();
-  showRecords();
-  showSettings(scratch);
-  showProfileCache();
-  showStartUp();
+  if (!validateSignUpForm(email, password)) return 1;
 
-  if (nftw(scratch, removeEntry, 16, FTW_DEPTH | FTW_PHYS) != 0) {
-    perror("sample host: removing the scratch directory");
+  runStep("Sign up",
+          CVSDKRegisterEmailUseCase_invokeEmail_password(CVSDKAuthUseCasesFactory_registerEmailUseCase(auth),
+                                                         email, password),
+          true);
+  runStep("Is the e-mail verified?",
+          CVSDKIsEmailVerifiedUseCase_invoke(CVSDKAuthUseCasesFactory_isEmailVerifiedUseCase(auth)), true);
+  runStep("Sign in with a wrong password",
+          CVSDKLoginEmailUseCase_invokeEmail_password(CVSDKAuthUseCasesFactory_loginEmailUseCase(auth), email,
+                                                      "not-the-password"),
+          false);
+  runStep("Sign in",
+          CVSDKLoginEmailUseCase_invokeEmail_password(CVSDKAuthUseCasesFactory_loginEmailUseCase(auth), email,
+                                                      password),
+          true);
+  runStep("Read the profile", CVSDKUserInfoUseCase_invoke(CVSDKUserUseCasesFactory_userInfoUseCase(user)), true);
+
+  CVSDKObject *edited = CVSDKUserUi_initWithName_email_notificationsEnabled_pictureData_type_pushId_isEmailVerified(
+      "Ada Lovelace", email, true, NULL, CVSDKType_regular(), NULL, false);
+  runStep("Update the profile",
+          CVSDKUserInfoUpdateUseCase_invokeUserUi(CVSDKUserUseCasesFactory_userInfoUpdateUseCase(user), edited), true);
+  CVSDKBase_release(edited);
+
+  runForAMoment("Collect the ID tokens", CVSDKTokenUseCase_invoke(CVSDKAuthUseCasesFactory_tokenUseCase(auth)),
+                true);
+  runForAMoment("Collect the settings",
+                CVSDKPreferencesUseCase_invoke(CVSDKDataStoreUseCasesFactory_preferencesUseCase(settings)), false);
+
+  if (stopBackend()) {
+    runStep("Read the profile without the backend (from the cache)",
+            CVSDKUserInfoUseCase_invoke(CVSDKUserUseCasesFactory_userInfoUseCase(user)), true);
+  } else {
+    printf("  [FAILED] the backend could not be stopped\n");
+    ++failedSteps;
   }
-  if (failedChecks) {
-    printf("sample host: %d check(s) failed\n", failedChecks);
-    return 1;
-  }
-  printf("sample host: all checks passed\n");
-  return 0;
+
+  printf("%s\n", failedSteps == 0 ? "Every step answered as expected." : "Some steps did not answer as expected.");
+  return failedSteps == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "corvanta/core/di/core_module.h"
 
+#include <string>
 #include <utility>
 
 #include "corvanta/core/coroutines/dispatcher.h"
@@ -8,13 +9,19 @@
 #include "corvanta/core/di/dispatcher_type.h"
 #include "corvanta/core/di/platform_module.h"
 #include "corvanta/core/di/scope.h"
+#include "corvanta/core/di/use_case_definition.h"
 #include "corvanta/core/di/user_module.h"
+#include "corvanta/data/auth/remote/auth_api.h"
 #include "corvanta/data/core/database/sql_driver.h"
 #include "corvanta/data/core/datastore/data_store_api.h"
 #include "corvanta/data/core/datastore/data_store_api_impl.h"
 #include "corvanta/data/core/datastore/preferences_store.h"
+#include "corvanta/data/core/network/http_client.h"
 #include "corvanta/database/corvanta_database.h"
 #include "corvanta/database/profile.h"
+#include "corvanta/domain/datastore/preferences_use_case.h"
+#include "corvanta/domain/datastore/save_preferences_use_case.h"
+#include "corvanta/platform/device/build_settings.h"
 
 namespace corvanta {
 namespace {
@@ -39,6 +46,11 @@ std::shared_ptr<const Module> makeDatabaseModule() {
 
 std::shared_ptr<const Module> makeApiModule() {
   auto m = std::make_shared<Module>();
+  m->single<HttpClient>([](Scope& s) {
+    std::string baseUrl = BuildSettings::baseUrl();  // read before the look-up
+    auto authApi = s.get<AuthApi>();
+    return HttpClientProvider::jsonClient(std::move(baseUrl), std::move(authApi));
+  });
   return m;
 }
 
@@ -46,6 +58,8 @@ std::shared_ptr<const Module> makeDataStoreModule() {
   auto m = std::make_shared<Module>();
   m->single<DataStoreApi>(
       [](Scope& s) { return std::make_shared<DataStoreApiImpl>(s.get<PreferencesStore>()); });
+  singleUseCase<PreferencesUseCase, DataStoreApi>(*m);
+  singleUseCase<SavePreferencesUseCase, DataStoreApi>(*m);
   return m;
 }
 

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+
+#include "corvanta/core/error/throwable.h"
 
 namespace corvanta::testing {
 
@@ -26,7 +29,11 @@ void inFreshProcess(Body body) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the program: nothing started
   EXPECT_EXIT(
       {
-        body();
+        try {
+          body();
+        } catch (...) {
+          ADD_FAILURE() << "the body threw " << corvanta::errorText(std::current_exception());
+        }
         exitWithChildResult();
       },
       ::testing::ExitedWithCode(0), "");

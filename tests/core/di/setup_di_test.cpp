@@ -22,11 +22,13 @@
 #include "corvanta/data/core/datastore/data_store_setup.h"
 #include "corvanta/database/corvanta_database.h"
 #include "fresh_process.h"
+#include "temporary_user_directories.h"
 
 namespace corvanta {
 namespace {
 
 using corvanta::testing::inFreshProcess;
+using corvanta::testing::useTemporaryUserDirectories;
 
 std::size_t definitionsIn(const std::vector<std::shared_ptr<const Module>>& modules) {
   std::size_t n = 0;
@@ -100,19 +102,6 @@ TEST(SetupDi, SecondStartIsAlreadyStartedAndChangesNothing) {
     EXPECT_EQ(container.definitionCount(), count);
     EXPECT_EQ(container.get<Dispatcher>(qualifierOf(DispatcherType::IO)), io);
   });
-}
-
-// Points the user's directories at a new temporary folder, so building the stores touches
-// nothing of the machine's user.
-std::string useTemporaryUserDirectories() {
-  const char* base = std::getenv("CORVANTA_TEST_TMP");
-  std::filesystem::create_directories(base ? base : "/tmp");
-  std::string pattern = std::string(base ? base : "/tmp") + "/di-XXXXXX";
-  const char* made = ::mkdtemp(pattern.data());
-  EXPECT_NE(made, nullptr);
-  ::setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
-  ::setenv("XDG_DOCUMENTS_DIR", (pattern + "/documents").c_str(), 1);
-  return pattern;
 }
 
 TEST(SetupDi, StoresAreBuiltAtTheirFirstLookUpOnce) {

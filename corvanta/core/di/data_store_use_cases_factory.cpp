@@ -1,0 +1,18 @@
+#include "corvanta/core/di/data_store_use_cases_factory.h"
+
+namespace corvanta {
+
+DataStoreUseCasesFactory& DataStoreUseCasesFactory::shared() noexcept {
+  static DataStoreUseCasesFactory factory;
+  return factory;
+}
+
+std::shared_ptr<PreferencesUseCase> DataStoreUseCasesFactory::preferencesUseCase() const {
+  return getContainer().get<PreferencesUseCase>();
+}
+
+std::shared_ptr<SavePreferencesUseCase> DataStoreUseCasesFactory::savePreferencesUseCase() const {
+  return getContainer().get<SavePreferencesUseCase>();
+}
+
+}  // namespace corvanta

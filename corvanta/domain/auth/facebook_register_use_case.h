@@ -1,0 +1,23 @@
+#pragma once
+// Signs up with Facebook and registers the profile.
+#include <memory>
+#include <optional>
+
+#include "corvanta/core/coroutines/flow.h"
+#include "corvanta/core/model/any_value.h"
+#include "corvanta/core/model/result_state.h"
+#include "corvanta/domain/auth/auth_use_case.h"
+#include "corvanta/models/remote/user/user_response.h"
+
+namespace corvanta {
+
+class FacebookRegisterUseCase final : public AuthUseCase {
+ public:
+  FacebookRegisterUseCase(std::shared_ptr<AuthRepository> authRepository,
+                          std::shared_ptr<Dispatcher> dispatcher);
+
+  // A cold stream: nothing runs until it is collected, and every collection runs anew.
+  Flow<ResultState<UserResponse>> invoke(std::optional<AnyValue> context) const;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,24 @@
+#pragma once
+// Signs up with a Google ID token; without one the item is an invalid-argument failure and
+// the repository is not called.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "corvanta/core/coroutines/flow.h"
+#include "corvanta/core/model/result_state.h"
+#include "corvanta/domain/auth/auth_use_case.h"
+#include "corvanta/models/remote/user/user_response.h"
+
+namespace corvanta {
+
+class GoogleRegisterUseCase final : public AuthUseCase {
+ public:
+  GoogleRegisterUseCase(std::shared_ptr<AuthRepository> authRepository,
+                        std::shared_ptr<Dispatcher> dispatcher);
+
+  // A cold stream: nothing runs until it is collected, and every collection runs anew.
+  Flow<ResultState<UserResponse>> invoke(std::optional<std::string> idToken) const;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,22 @@
+#pragma once
+// Signs up with e-mail and password and registers the profile.
+#include <memory>
+#include <string>
+
+#include "corvanta/core/coroutines/flow.h"
+#include "corvanta/core/model/result_state.h"
+#include "corvanta/domain/auth/auth_use_case.h"
+#include "corvanta/models/remote/user/user_response.h"
+
+namespace corvanta {
+
+class RegisterEmailUseCase final : public AuthUseCase {
+ public:
+  RegisterEmailUseCase(std::shared_ptr<AuthRepository> authRepository,
+                       std::shared_ptr<Dispatcher> dispatcher);
+
+  // A cold stream: nothing runs until it is collected, and every collection runs anew.
+  Flow<ResultState<UserResponse>> invoke(std::string email, std::string password) const;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,44 @@
+#pragma once
+// A use case's stream handed to the host as a callback stream (CVSDKCallbackStream.h): every
+// start collects the stream anew as a task of the process-wide host scope, item by item, each
+// item waiting for the host's next block.
+#include <memory>
+
+#include "CVSDK/CVSDKCallbackStream.h"
+#include "corvanta/core/coroutines/flow.h"
+#include "corvanta/core/model/result_state.h"
+#include "corvanta/host/block_object.h"
+#include "corvanta/host/convert.h"
+
+CORVANTA_HOST_DECLARE_CLASS(CVSDKCallbackStream)
+
+namespace corvanta::host {
+
+struct StreamCallbacks {
+  CVSDKStreamItemCallback onItem;
+  CVSDKStreamEndCallback onCompletion;
+  CVSDKStreamEndCallback onCancellation;
+  void* context;
+};
+
+class CallbackStreamObject final : public CVSDKObject {
+ public:
+  explicit CallbackStreamObject(Flow<Any> items)
+      : CVSDKObject(cls::CVSDKCallbackStream()), items_(std::move(items)) {}
+  static const CVSDKClass& exportedClass() { return cls::CVSDKCallbackStream(); }
+
+  // Starts one collection and answers its cancel block; no callback runs before this returns.
+  Ref<BlockObject> start(const StreamCallbacks& callbacks) const;
+
+ private:
+  Flow<Any> items_;
+};
+
+// The items become CVSDKResultState objects on the collecting side, one at a time.
+template <class T>
+Any callbackStreamToHost(const Flow<ResultState<T>>& stream) {
+  return make<CallbackStreamObject>(
+      stream.map([](ResultState<T> item) { return Convert<ResultState<T>>::toHost(item); }));
+}
+
+}  // namespace corvanta::host
