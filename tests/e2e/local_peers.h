@@ -1,9 +1,10 @@
 #pragma once
 // The two local peers of the library, started the way the container's objects expect them: the
-// Authentication emulator, found through FIREBASE_AUTH_EMULATOR_HOST, and the test backend at
-// the base URL the library was built with (BuildSettings::baseUrl), which checks the emulator's
-// ID tokens. The user's directories point at a fresh temporary folder. Tests that use the
-// built-in base URL hold the ctest resource lock "corvanta_base_url".
+// Authentication emulator, found through FIREBASE_AUTH_EMULATOR_HOST, and the test backend on a
+// free port, which checks the emulator's ID tokens. The user's directories point at a fresh
+// temporary folder. startContainer() is the library's start with its seven modules, the backend
+// client alone aimed at this backend instead of the built-in base URL, so that suites running at
+// once never share a port.
 #include <stdlib.h>
 
 #include <chrono>
@@ -11,7 +12,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "corvanta/platform/device/build_settings.h"
+#include "corvanta/core/di/core_module.h"
+#include "corvanta/core/di/global_context.h"
+#include "corvanta/core/di/scope.h"
+#include "corvanta/data/auth/remote/auth_api.h"
+#include "corvanta/data/core/network/http_client.h"
 #include "tests/support/auth_emulator.h"
 #include "tests/support/peer_process.h"
 
@@ -19,7 +24,10 @@ namespace corvanta::testing {
 
 class LocalPeers {
  public:
-  LocalPeers() : dir_(makeTempDir("e2e")), emulator_(AuthEmulator::start()) {
+  LocalPeers()
+      : dir_(makeTempDir("e2e")),
+        emulator_(AuthEmulator::start()),
+        baseUrl_("http://127.0.0.1:" + std::to_string(freePort())) {
     ::setenv("FIREBASE_AUTH_EMULATOR_HOST", emulator_->hostAndPort().c_str(), 1);
     ::setenv("CORVANTA_FIREBASE_API_KEY", emulator_->apiKey().c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
@@ -36,11 +44,22 @@ class LocalPeers {
 
   AuthEmulator& emulator() { return *emulator_; }
   const std::string& directory() const noexcept { return dir_; }
+  const std::string& baseUrl() const noexcept { return baseUrl_; }
+
+  void startContainer() const {
+    GlobalContext::startContainer([base = baseUrl_] {
+      auto modules = appModules();
+      auto localBackend = std::make_shared<Module>();
+      localBackend->single<HttpClient>(
+          [base](Scope& s) { return HttpClientProvider::jsonClient(base, s.get<AuthApi>()); });
+      modules.push_back(localBackend);
+      return modules;
+    });
+  }
 
   void startBackend() {
-    const std::string& base = BuildSettings::baseUrl();
-    const auto colon = base.rfind(':');
-    const std::string port = colon == std::string::npos ? "80" : base.substr(colon + 1);
+    const std::string& base = baseUrl_;
+    const std::string port = base.substr(base.rfind(':') + 1);
     backend_ = PeerProcess({CORVANTA_BINARY_DIR "/tools/test-backend/corvanta-test-backend", "--port", port,
                             "--emulator", emulator_->hostAndPort()},
                            {}, dir_ + "/backend.log");
@@ -57,6 +76,7 @@ class LocalPeers {
  private:
   std::string dir_;
   std::unique_ptr<AuthEmulator> emulator_;
+  std::string baseUrl_;
   PeerProcess backend_;
 };
 

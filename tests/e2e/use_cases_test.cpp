@@ -70,7 +70,7 @@ class UseCasesEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     peers = new LocalPeers();
-    SetupDi::shared().initContainer();
+    peers->startContainer();
   }
   static void TearDownTestSuite() {
     delete peers;
