@@ -20,6 +20,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -232,11 +233,17 @@ class VerifiedAuthDataSource final : public AuthDataSource {
 struct Finished {
   std::atomic<int> done{0};
   std::atomic<int> failures{0};
+  std::mutex mutex;
+  std::string firstFailure;  // the text of one failure item, to tell what went wrong
 };
 
 Task<void> collectInfo(std::shared_ptr<UserInfoUseCase> useCase, std::shared_ptr<Finished> finished) {
   auto keep = [finished](ResultState<UserUi> item) {
-    if (item.isFailure()) finished->failures.fetch_add(1);
+    if (!item.isFailure()) return;
+    if (finished->failures.fetch_add(1) == 0) {
+      std::lock_guard lock(finished->mutex);
+      finished->firstFailure = item.toString();
+    }
   };
   Task<void> collecting = useCase->invoke().collect(keep);
   co_await std::move(collecting);
@@ -248,6 +255,7 @@ long peakThreads = -1;
 long poolThreads = -1;
 double microsPerCollection = -1;
 int failedCollections = 0;
+std::string firstFailure;
 
 void BM_ConcurrentUserInfoCollections(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -283,6 +291,8 @@ void BM_ConcurrentUserInfoCollections(benchmark::State& state) {
     bytesPerCollection = static_cast<double>(statusField("VmHWM") - before) * 1024.0 / count;
     microsPerCollection = std::chrono::duration<double, std::micro>(t1 - t0).count() / count;
     failedCollections = finished->failures.load();
+    std::lock_guard lock(finished->mutex);
+    firstFailure = finished->firstFailure;
   }
   state.counters["bytes_per_collection"] = bytesPerCollection;
   state.counters["failures"] = failedCollections;
@@ -319,6 +329,7 @@ int main(int argc, char** argv) {
     std::printf("threads during the run = %ld (goal <= %ld, the pools and the transport thread)\n", peakThreads,
                 poolThreads);
     std::printf("time per collection = %.1f us; failure items = %d\n", microsPerCollection, failedCollections);
+    if (failedCollections > 0) std::printf("  first failure item: %s\n", firstFailure.c_str());
   }
   benchmark::Shutdown();
   running.reset();
