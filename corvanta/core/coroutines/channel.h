@@ -16,6 +16,7 @@
 // cancelled sender's item never enters the buffer.
 #include <cstddef>
 #include <deque>
+#include <list>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -107,15 +108,15 @@ class Channel {
   // Ends the channel; only the first close counts. Waiting senders fail, waiting receivers get
   // the end (or `error`) once the buffer is drained.
   void close(std::exception_ptr error = nullptr) {
-    std::deque<Sender> senders;
-    std::deque<Completion<std::optional<T>>> receivers;
+    std::list<Sender> senders;
+    std::list<Completion<std::optional<T>>> receivers;
     {
       std::lock_guard lock(mutex_);
       if (closed_) return;
       closed_ = true;
       closeError_ = error;
       senders.swap(senders_);
-      if (buffer_.empty()) receivers.swap(receivers_);
+      if (bufferedLocked() == 0) receivers.swap(receivers_);
     }
     for (auto& sender : senders) sender.done.fail(closedError());
     for (auto& receiver : receivers) {
@@ -133,7 +134,7 @@ class Channel {
   }
   std::size_t size() const {
     std::lock_guard lock(mutex_);
-    return buffer_.size();
+    return bufferedLocked();
   }
   std::size_t capacity() const noexcept { return capacity_; }
 
@@ -146,8 +147,9 @@ class Channel {
   std::exception_ptr closedError() const {
     return closeError_ ? closeError_ : makeCancellation("Channel was closed");
   }
+  std::size_t bufferedLocked() const { return buffer_ ? buffer_->size() : 0; }
   bool hasRoomLocked() const {
-    return overflow_ == BufferOverflow::KeepLatest || buffer_.size() < capacity_;
+    return overflow_ == BufferOverflow::KeepLatest || bufferedLocked() < capacity_;
   }
 
   bool trySendFast(T& value) {
@@ -168,26 +170,27 @@ class Channel {
         return;
       }
     }
-    if (buffer_.size() >= capacity_) {
-      buffer_.back() = std::move(value);
+    if (buffer_ && buffer_->size() >= capacity_) {
+      buffer_->back() = std::move(value);
     } else {
-      buffer_.push_back(std::move(value));
+      if (!buffer_) buffer_.emplace();
+      buffer_->push_back(std::move(value));
     }
     lock.unlock();
   }
 
   // Takes the oldest buffered item and lets one waiting sender in behind it.
   std::optional<T> popLocked() {
-    if (buffer_.empty()) return std::nullopt;
-    std::optional<T> item(std::move(buffer_.front()));
-    buffer_.pop_front();
+    if (bufferedLocked() == 0) return std::nullopt;
+    std::optional<T> item(std::move(buffer_->front()));
+    buffer_->pop_front();
     while (!senders_.empty()) {
       auto sender = std::move(senders_.front());
       senders_.pop_front();
       if (sender.done.isActive()) {
         T moved = std::move(sender.value);
         if (sender.done.resume()) {
-          buffer_.push_back(std::move(moved));
+          buffer_->push_back(std::move(moved));
           break;
         }
       }
@@ -198,9 +201,13 @@ class Channel {
   const std::size_t capacity_;
   const BufferOverflow overflow_;
   mutable std::mutex mutex_;
-  std::deque<T> buffer_;
-  std::deque<Sender> senders_;
-  std::deque<Completion<std::optional<T>>> receivers_;
+  // Made with the first item: a channel that never carries one (a collection still waiting for
+  // its answer) costs no buffer block.
+  std::optional<std::deque<T>> buffer_;
+  // Waiters are few and usually none; a list allocates nothing until one waits, where a deque
+  // allocates its first block with the channel.
+  std::list<Sender> senders_;
+  std::list<Completion<std::optional<T>>> receivers_;
   bool closed_ = false;
   std::exception_ptr closeError_;
 };

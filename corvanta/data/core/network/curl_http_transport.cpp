@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <string_view>
@@ -57,7 +59,7 @@ void checkHeaders(const std::vector<HttpHeader>& headers) {
 // One request on its way: owned by the transport thread from submission to its end.
 struct Transfer {
   Transfer(TransportRequest r, Completion<TransportResponse> d, CurlHttpTransport::Limits l)
-      : request(std::move(r)), done(std::move(d)), limits(l) {}
+      : request(std::move(r)), done(std::move(d)), limits(l), handedOn(std::chrono::steady_clock::now()) {}
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     curl_slist_free_all(headerList);
@@ -68,6 +70,7 @@ struct Transfer {
   TransportRequest request;
   Completion<TransportResponse> done;
   CurlHttpTransport::Limits limits;
+  std::chrono::steady_clock::time_point handedOn;  // the time-out counts from here, waiting included
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   TransportResponse response;
@@ -120,6 +123,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 class CurlHttpTransport::Engine {
  public:
   static constexpr long kKeptConnections = 256;
+  static constexpr int kWaitingSweepMs = 50;
 
   explicit Engine(Limits limits) : limits_(limits) {
     initCurlOnce();
@@ -162,20 +166,26 @@ class CurlHttpTransport::Engine {
  private:
   void run() {
     for (;;) {
-      std::vector<std::unique_ptr<Transfer>> fresh;
       {
         std::lock_guard lock(mutex_);
         if (stopping_) break;
-        fresh.swap(incoming_);
+        for (auto& transfer : incoming_) waiting_.push_back(std::move(transfer));
+        incoming_.clear();
       }
-      for (auto& transfer : fresh) start(std::move(transfer));
+      while (running_.size() < limits_.maxActiveTransfers && !waiting_.empty()) {
+        auto next = std::move(waiting_.front());
+        waiting_.pop_front();
+        start(std::move(next));
+      }
       int stillRunning = 0;
       curl_multi_perform(multi_, &stillRunning);
       int queued = 0;
       while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
         if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
       }
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      if (!waiting_.empty() && running_.size() < limits_.maxActiveTransfers) continue;  // fill freed slots now
+      if (!waiting_.empty()) dropExpiredWaiting();
+      curl_multi_poll(multi_, nullptr, 0, waiting_.empty() ? 1000 : kWaitingSweepMs, nullptr);
     }
     auto closed = [] { return transportError(TransportException::Kind::Failure, "The HTTP transport was closed"); };
     for (Transfer* transfer : running_) {
@@ -184,6 +194,8 @@ class CurlHttpTransport::Engine {
       delete transfer;
     }
     running_.clear();
+    for (auto& transfer : waiting_) transfer->done.fail(closed());
+    waiting_.clear();
     for (CURL* easy : idle_) curl_easy_cleanup(easy);
     idle_.clear();
     std::lock_guard lock(mutex_);
@@ -191,9 +203,39 @@ class CurlHttpTransport::Engine {
     incoming_.clear();
   }
 
+  // Transport thread: a transfer whose time-out passed while it waited in line fails then, not
+  // when a slot frees; a cancelled one is let go. At most one sweep per interval keeps a long
+  // line cheap.
+  void dropExpiredWaiting() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastSweep_ < std::chrono::milliseconds(kWaitingSweepMs)) return;
+    lastSweep_ = now;
+    std::erase_if(waiting_, [now](const std::unique_ptr<Transfer>& transfer) {
+      if (!transfer->done.isActive()) return true;
+      const auto timeout = transfer->request.timeout;
+      if (timeout.count() > 0 && now - transfer->handedOn >= timeout) {
+        transfer->done.fail(transportError(TransportException::Kind::Timeout,
+                                           "Timed out while waiting for a free transfer slot"));
+        return true;
+      }
+      return false;
+    });
+  }
+
   // Transport thread: configures the transfer and adds it to the multi handle.
   void start(std::unique_ptr<Transfer> transfer) {
     if (!transfer->done.isActive()) return;  // cancelled before it was sent: nothing to do
+    auto timeout = transfer->request.timeout;
+    if (timeout.count() > 0) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                transfer->handedOn);
+      if (waited >= timeout) {
+        transfer->done.fail(transportError(TransportException::Kind::Timeout,
+                                           "Timed out while waiting for a free transfer slot"));
+        return;
+      }
+      timeout -= waited;
+    }
     CURL* easy = nullptr;
     if (!idle_.empty()) {
       easy = idle_.back();
@@ -213,7 +255,7 @@ class CurlHttpTransport::Engine {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
@@ -304,6 +346,8 @@ class CurlHttpTransport::Engine {
   std::mutex mutex_;
   bool stopping_ = false;
   std::vector<std::unique_ptr<Transfer>> incoming_;
+  std::deque<std::unique_ptr<Transfer>> waiting_;  // in line for a slot, transport thread only
+  std::chrono::steady_clock::time_point lastSweep_;
   std::unordered_set<Transfer*> running_;  // transport thread only
   std::thread thread_;
 };

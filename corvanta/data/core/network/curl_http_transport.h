@@ -17,6 +17,9 @@ class CurlHttpTransport final : public HttpTransport {
   struct Limits {
     std::size_t maxBodyBytes = 16u << 20;
     std::size_t maxHeaderBytes = 64u << 10;  // all header lines of the answer together
+    // Transfers running at once; later ones wait in line, holding no connection, no libcurl
+    // handle and no thread, so a burst cannot run out of descriptors or memory.
+    std::size_t maxActiveTransfers = 256;
   };
 
   CurlHttpTransport();

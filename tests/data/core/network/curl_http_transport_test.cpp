@@ -203,6 +203,38 @@ TEST_F(CurlHttpTransportTest, CancellingAbandonsTheWaitAtOnceAndDropsTheLateAnsw
   EXPECT_EQ(runBlocking(transport_.send(request("GET", server_.url("/echo")))).status, 201);
 }
 
+Task<void> sendInto(CurlHttpTransport* transport, TransportRequest r, std::promise<std::string>* outcome) {
+  try {
+    auto response = co_await transport->send(std::move(r));
+    outcome->set_value(response.body);
+  } catch (const TransportException& e) {
+    outcome->set_value(std::string(e.kind() == TransportException::Kind::Timeout ? "timeout: " : "failure: ") +
+                       e.what());
+  }
+}
+
+TEST_F(CurlHttpTransportTest, TransfersBeyondTheCapWaitInLineAndTheirTimeOutCountsTheWait) {
+  CurlHttpTransport oneAtATime(CurlHttpTransport::Limits{.maxActiveTransfers = 1});
+  std::promise<std::string> slow, hurried, patient;
+  auto inLine = request("GET", server_.url("/echo"));
+  inLine.timeout = 300ms;
+  auto first = launch(Dispatchers::io(), sendInto(&oneAtATime, request("GET", server_.url("/slow")), &slow));
+  std::this_thread::sleep_for(200ms);  // the slow answer holds the only slot
+  const auto queuedAt = std::chrono::steady_clock::now();
+  auto second = launch(Dispatchers::io(), sendInto(&oneAtATime, inLine, &hurried));
+  auto third = launch(Dispatchers::io(), sendInto(&oneAtATime, request("GET", server_.url("/echo")), &patient));
+
+  auto hurriedOutcome = hurried.get_future();
+  ASSERT_EQ(hurriedOutcome.wait_for(10s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - queuedAt, 1500ms);  // at its deadline, before the slot freed
+  EXPECT_EQ(hurriedOutcome.get(), "timeout: Timed out while waiting for a free transfer slot");
+  auto slowOutcome = slow.get_future();
+  auto patientOutcome = patient.get_future();
+  ASSERT_EQ(patientOutcome.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(slowOutcome.get(), "late");
+  EXPECT_TRUE(patientOutcome.get().starts_with("GET\n")) << "the next in line runs once the slot frees";
+}
+
 TEST(CurlHttpTransportTlsTest, APeerWithAnUntrustedCertificateIsATransportFailure) {
   const std::string dir = testing::makeTempDir("tls");
   const std::string key = dir + "/key.pem";

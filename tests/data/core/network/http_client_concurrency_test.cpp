@@ -7,6 +7,7 @@
 
 #include "core/coroutines/runtime_test_support.h"
 #include "corvanta/core/coroutines/coroutines.h"
+#include "corvanta/data/core/network/curl_http_transport.h"
 #include "corvanta/data/core/network/http_client.h"
 #include "corvanta/models/remote/user/user_response.h"
 #include "data/core/network/test_auth_api.h"
@@ -69,9 +70,12 @@ TEST(HttpClientConcurrencyTest, AThousandRequestsInFlightAddNoThread) {
   backend.next({.mode = "delay", .delayMs = 8000, .count = kRequests});
   Outcomes outcomes;
   for (int i = 0; i < kRequests; ++i) launch(Dispatchers::io(), fetchUser(client, &outcomes));
-  const bool allInFlight = eventually([&] { return backend.inFlight() == kRequests; }, 60s);
+  // The transport runs its cap of transfers at once and keeps the rest in line; no request
+  // holds a thread either way.
+  const int running = static_cast<int>(CurlHttpTransport::Limits{}.maxActiveTransfers);
+  const bool allInFlight = eventually([&] { return backend.inFlight() == running; }, 60s);
   const std::size_t during = threadCount();
-  const bool allDone = eventually([&] { return outcomes.done() == kRequests; }, 60s);
+  const bool allDone = eventually([&] { return outcomes.done() == kRequests; }, 120s);
   ::testing::internal::GetCapturedStdout();
 
   EXPECT_TRUE(allInFlight);
