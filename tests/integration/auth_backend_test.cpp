@@ -12,36 +12,14 @@
 #include "corvanta/models/remote/user/user_response.h"
 #include "data/auth/emulator_fixture.h"
 #include "support/test_backend.h"
+#include "data/core/network/user_request_outcomes.h"
 
 namespace corvanta {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct UserRoute {
-  static constexpr std::string_view kPath = "user";
-};
 
-struct Outcomes {
-  std::atomic<int> ok{0};
-  std::atomic<int> failed{0};
-  std::mutex mutex;
-  std::string firstError;
-  int done() const { return ok.load() + failed.load(); }
-};
-
-Task<void> fetchUser(std::shared_ptr<HttpClient> client, Outcomes* outcomes) {
-  try {
-    co_await client->get<UserResponse>(UserRoute{});
-    ++outcomes->ok;
-  } catch (...) {
-    {
-      std::lock_guard lock(outcomes->mutex);
-      if (outcomes->firstError.empty()) outcomes->firstError = errorText(std::current_exception());
-    }
-    ++outcomes->failed;
-  }
-}
 
 class AuthBackendTest : public testing::EmulatorTest {};
 
@@ -54,9 +32,9 @@ TEST_F(AuthBackendTest, ConcurrencyForcedRefreshesReachRequestsWhileEveryIoWorke
   auto client = std::make_shared<HttpClient>(backend.baseUrl(), authApi);
 
   ::testing::internal::CaptureStdout();  // the client logs every exchange
-  runBlocking(client->post<UserResponse>(UserRoute{}));
-  Outcomes outcomes;
-  for (int i = 0; i < requests; ++i) launch(Dispatchers::io(), fetchUser(client, &outcomes));
+  runBlocking(client->post<UserResponse>(testing::UserRoute{}));
+  testing::RequestOutcomes outcomes;
+  for (int i = 0; i < requests; ++i) launch(Dispatchers::io(), testing::fetchUser(client, &outcomes));
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   while (outcomes.done() < requests && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);

@@ -13,35 +13,12 @@
 #include "corvanta/models/error/no_session_exception.h"
 #include "corvanta/models/mappers/profile_mappers.h"
 #include "integration/profile_stack.h"
+#include "data/user/datasource/concurrent_get_user.h"
 
 namespace corvanta {
 namespace {
 
 using ::testing::ElementsAre;
-
-struct Outcomes {
-  std::mutex mutex;
-  std::vector<UserResponse> answers;
-  std::vector<std::exception_ptr> errors;
-};
-
-Task<void> readProfile(std::shared_ptr<UserDataSource> source, std::shared_ptr<Outcomes> outcomes) {
-  try {
-    UserResponse answer = co_await source->getUser();
-    std::lock_guard lock(outcomes->mutex);
-    outcomes->answers.push_back(std::move(answer));
-  } catch (...) {
-    std::lock_guard lock(outcomes->mutex);
-    outcomes->errors.push_back(std::current_exception());
-  }
-}
-
-Task<void> twoReadsAtOnce(std::shared_ptr<UserDataSource> source, std::shared_ptr<Outcomes> outcomes) {
-  auto first = launch(Dispatchers::io(), readProfile(source, outcomes));
-  auto second = launch(Dispatchers::io(), readProfile(source, outcomes));
-  co_await first->join();
-  co_await second->join();
-}
 
 TEST(ProfileEndToEndConcurrencyTest, TwoReadsOnAnEmptyCacheGiveOneAnswerAndOneNoSessionWithTheConstraintError) {
   auto emulator = testing::AuthEmulator::start();
@@ -53,8 +30,8 @@ TEST(ProfileEndToEndConcurrencyTest, TwoReadsOnAnEmptyCacheGiveOneAnswerAndOneNo
   // Both requests are held at the backend, so both reads of the cache come before either write.
   backend.next({.mode = "delay", .delayMs = 300, .count = 2});
 
-  auto outcomes = std::make_shared<Outcomes>();
-  runBlocking(twoReadsAtOnce(stack.userDataSource, outcomes));
+  auto outcomes = std::make_shared<testing::GetUserOutcomes>();
+  runBlocking(testing::twoGetUserCallsAtOnce(stack.userDataSource, outcomes));
 
   EXPECT_THAT(outcomes->answers, ElementsAre(registered));
   ASSERT_EQ(outcomes->errors.size(), 1u);

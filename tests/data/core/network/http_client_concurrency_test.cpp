@@ -12,6 +12,7 @@
 #include "corvanta/models/remote/user/user_response.h"
 #include "data/core/network/test_auth_api.h"
 #include "support/test_backend.h"
+#include "data/core/network/user_request_outcomes.h"
 
 namespace corvanta {
 namespace {
@@ -21,9 +22,6 @@ using testing::eventually;
 using testing::TestAuthApi;
 using testing::TestBackend;
 
-struct UserRoute {
-  static constexpr std::string_view kPath = "user";
-};
 
 constexpr const char* kToken = "concurrency-token";
 
@@ -37,39 +35,19 @@ std::size_t threadCount() {
   return count;
 }
 
-struct Outcomes {
-  std::atomic<int> ok{0};
-  std::atomic<int> failed{0};
-  std::mutex mutex;
-  std::string firstError;
-  int done() const { return ok.load() + failed.load(); }
-};
-
-Task<void> fetchUser(std::shared_ptr<HttpClient> client, Outcomes* outcomes) {
-  try {
-    co_await client->get<UserResponse>(UserRoute{});
-    ++outcomes->ok;
-  } catch (...) {
-    {
-      std::lock_guard lock(outcomes->mutex);
-      if (outcomes->firstError.empty()) outcomes->firstError = errorText(std::current_exception());
-    }
-    ++outcomes->failed;
-  }
-}
 
 TEST(HttpClientConcurrencyTest, AThousandRequestsInFlightAddNoThread) {
   constexpr int kRequests = 1000;
   auto backend = TestBackend::withToken(kToken, kRequests + 64);
   auto client = std::make_shared<HttpClient>(backend.baseUrl(), TestAuthApi::answering(kToken));
   ::testing::internal::CaptureStdout();  // two log messages per request
-  runBlocking(client->post<UserResponse>(UserRoute{}));  // the transport exists now
+  runBlocking(client->post<UserResponse>(testing::UserRoute{}));  // the transport exists now
   Dispatchers::io();                                     // and the I/O pool with its workers
   const std::size_t before = threadCount();
 
   backend.next({.mode = "delay", .delayMs = 8000, .count = kRequests});
-  Outcomes outcomes;
-  for (int i = 0; i < kRequests; ++i) launch(Dispatchers::io(), fetchUser(client, &outcomes));
+  testing::RequestOutcomes outcomes;
+  for (int i = 0; i < kRequests; ++i) launch(Dispatchers::io(), testing::fetchUser(client, &outcomes));
   // The transport runs its cap of transfers at once and keeps the rest in line; no request
   // holds a thread either way.
   const int running = static_cast<int>(CurlHttpTransport::Limits{}.maxActiveTransfers);
@@ -105,9 +83,9 @@ TEST(HttpClientConcurrencyTest, TokensAnsweredLaterReachRequestsWhileEveryIoWork
 
   ::testing::internal::CaptureStdout();
   HttpClient registering(backend.baseUrl(), TestAuthApi::answering(kToken));
-  runBlocking(registering.post<UserResponse>(UserRoute{}));
-  Outcomes outcomes;
-  for (int i = 0; i < requests; ++i) launch(Dispatchers::io(), fetchUser(client, &outcomes));
+  runBlocking(registering.post<UserResponse>(testing::UserRoute{}));
+  testing::RequestOutcomes outcomes;
+  for (int i = 0; i < requests; ++i) launch(Dispatchers::io(), testing::fetchUser(client, &outcomes));
   const bool allDone = eventually([&] { return outcomes.done() == requests; }, 90s);
   ::testing::internal::GetCapturedStdout();
 

@@ -18,6 +18,7 @@
 #include "corvanta/models/mappers/profile_mappers.h"
 #include "data/fake_data_sources.h"
 #include "data/user/profile_cache.h"
+#include "data/user/datasource/concurrent_get_user.h"
 
 namespace corvanta {
 namespace {
@@ -55,36 +56,12 @@ class RendezvousApi final : public UserApi {
   std::vector<Completion<void>> waiting_;
 };
 
-struct Outcomes {
-  std::mutex mutex;
-  std::vector<UserResponse> answers;
-  std::vector<std::exception_ptr> errors;
-};
-
-Task<void> callGetUser(std::shared_ptr<UserDataSource> source, std::shared_ptr<Outcomes> outcomes) {
-  try {
-    UserResponse answer = co_await source->getUser();
-    std::lock_guard lock(outcomes->mutex);
-    outcomes->answers.push_back(std::move(answer));
-  } catch (...) {
-    std::lock_guard lock(outcomes->mutex);
-    outcomes->errors.push_back(std::current_exception());
-  }
-}
-
-Task<void> twoCallsAtOnce(std::shared_ptr<UserDataSource> source, std::shared_ptr<Outcomes> outcomes) {
-  auto first = launch(Dispatchers::io(), callGetUser(source, outcomes));
-  auto second = launch(Dispatchers::io(), callGetUser(source, outcomes));
-  co_await first->join();
-  co_await second->join();
-}
-
 TEST(UserDataSourceConcurrencyTest, TwoCallsOnAnEmptyCacheGiveOneAnswerAndOneNoSessionWithTheConstraintError) {
   testing::ProfileCache cache;
   auto source = std::make_shared<UserDataSourceImpl>(cache.dao, std::make_shared<RendezvousApi>(2));
-  auto outcomes = std::make_shared<Outcomes>();
+  auto outcomes = std::make_shared<testing::GetUserOutcomes>();
 
-  runBlocking(twoCallsAtOnce(source, outcomes));
+  runBlocking(testing::twoGetUserCallsAtOnce(source, outcomes));
 
   EXPECT_THAT(outcomes->answers, ElementsAre(testing::sampleResponse()));
   ASSERT_EQ(outcomes->errors.size(), 1u);

@@ -1,0 +1,39 @@
+#pragma once
+// Two getUser calls started at once on the I/O dispatcher, with every answer and error kept.
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "corvanta/core/coroutines/dispatchers.h"
+#include "corvanta/core/coroutines/launch.h"
+#include "corvanta/data/user/datasource/user_data_source.h"
+
+namespace corvanta::testing {
+
+struct GetUserOutcomes {
+  std::mutex mutex;
+  std::vector<UserResponse> answers;
+  std::vector<std::exception_ptr> errors;
+};
+
+inline Task<void> callGetUser(std::shared_ptr<UserDataSource> source, std::shared_ptr<GetUserOutcomes> outcomes) {
+  try {
+    UserResponse answer = co_await source->getUser();
+    std::lock_guard lock(outcomes->mutex);
+    outcomes->answers.push_back(std::move(answer));
+  } catch (...) {
+    std::lock_guard lock(outcomes->mutex);
+    outcomes->errors.push_back(std::current_exception());
+  }
+}
+
+inline Task<void> twoGetUserCallsAtOnce(std::shared_ptr<UserDataSource> source,
+                                        std::shared_ptr<GetUserOutcomes> outcomes) {
+  auto first = launch(Dispatchers::io(), callGetUser(source, outcomes));
+  auto second = launch(Dispatchers::io(), callGetUser(source, outcomes));
+  co_await first->join();
+  co_await second->join();
+}
+
+}  // namespace corvanta::testing
