@@ -5,9 +5,9 @@
 #include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
-#include <threads.h>
 
 #include "c_check.h"
+#include "outcome.h"
 
 static atomic_int failureCalls;
 static void countFailure(void *context, const char *member, CVSDKObject *error) {
@@ -15,45 +15,6 @@ static void countFailure(void *context, const char *member, CVSDKObject *error) 
   (void)member;
   (void)error;
   atomic_fetch_add(&failureCalls, 1);
-}
-
-/* ---- completions the test waits for ---------------------------------------------------------- */
-
-typedef struct {
-  mtx_t mutex;
-  cnd_t done;
-  int calls;
-  CVSDKObject *result; /* retained */
-  CVSDKObject *error;  /* retained */
-} Outcome;
-
-static void outcomeInit(Outcome *o) {
-  mtx_init(&o->mutex, mtx_plain);
-  cnd_init(&o->done);
-  o->calls = 0;
-  o->result = NULL;
-  o->error = NULL;
-}
-static void outcomeFree(Outcome *o) {
-  CVSDKBase_release(o->result);
-  CVSDKBase_release(o->error);
-  cnd_destroy(&o->done);
-  mtx_destroy(&o->mutex);
-}
-static void recordResult(void *context, CVSDKObject *result, CVSDKObject *error) {
-  Outcome *o = context;
-  mtx_lock(&o->mutex);
-  ++o->calls;
-  o->result = CVSDKBase_retain(result);
-  o->error = CVSDKBase_retain(error);
-  cnd_signal(&o->done);
-  mtx_unlock(&o->mutex);
-}
-static void recordError(void *context, CVSDKObject *error) { recordResult(context, NULL, error); }
-static void awaitOutcome(Outcome *o) {
-  mtx_lock(&o->mutex);
-  while (o->calls == 0) cnd_wait(&o->done, &o->mutex);
-  mtx_unlock(&o->mutex);
 }
 
 static const char *const kNotImplemented = "An operation is not implemented: Not yet implemented";

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "c_check.h"
+#include "outcome.h"
 
 static char home[256];
 
@@ -22,45 +23,6 @@ static void countFailure(void *context, const char *member, CVSDKObject *error) 
   (void)member;
   (void)error;
   atomic_fetch_add(&failureCalls, 1);
-}
-
-/* ---- completions the test waits for ---------------------------------------------------------- */
-
-typedef struct {
-  pthread_mutex_t mutex; /* pthread: ThreadSanitizer sees it, C11 mtx_t it does not */
-  pthread_cond_t done;
-  int calls;
-  CVSDKObject *result; /* retained */
-  CVSDKObject *error;  /* retained */
-} Outcome;
-
-static void outcomeInit(Outcome *o) {
-  pthread_mutex_init(&o->mutex, NULL);
-  pthread_cond_init(&o->done, NULL);
-  o->calls = 0;
-  o->result = NULL;
-  o->error = NULL;
-}
-static void outcomeFree(Outcome *o) {
-  CVSDKBase_release(o->result);
-  CVSDKBase_release(o->error);
-  pthread_cond_destroy(&o->done);
-  pthread_mutex_destroy(&o->mutex);
-}
-static void recordResult(void *context, CVSDKObject *result, CVSDKObject *error) {
-  Outcome *o = context;
-  pthread_mutex_lock(&o->mutex);
-  ++o->calls;
-  o->result = CVSDKBase_retain(result);
-  o->error = CVSDKBase_retain(error);
-  pthread_cond_signal(&o->done);
-  pthread_mutex_unlock(&o->mutex);
-}
-static void recordError(void *context, CVSDKObject *error) { recordResult(context, NULL, error); }
-static void awaitOutcome(Outcome *o) {
-  pthread_mutex_lock(&o->mutex);
-  while (o->calls == 0) pthread_cond_wait(&o->done, &o->mutex);
-  pthread_mutex_unlock(&o->mutex);
 }
 
 /* ---- function values --------------------------------------------------------------------------- */
