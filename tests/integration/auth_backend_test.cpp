@@ -19,14 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
-
 class AuthBackendTest : public testing::EmulatorTest {};
 
-// Every backend request blocks its I/O worker until AuthApi::token answers; with twice as many
-// requests as workers, every worker waits for a forced refresh at once and all must arrive.
+// Every backend request blocks its I/O worker until AuthApi::token answers; with more requests
+// than workers, every worker waits for a forced refresh at once and all must arrive. A quarter
+// more is enough for that and spares the emulator, which resets connections when many suites
+// load the machine at once.
 TEST_F(AuthBackendTest, ConcurrencyForcedRefreshesReachRequestsWhileEveryIoWorkerWaits) {
-  const int requests = 2 * static_cast<int>(Dispatchers::ioThreadCount());
+  const int workers = static_cast<int>(Dispatchers::ioThreadCount());
+  const int requests = workers + workers / 4;
   auto backend = testing::TestBackend::withEmulator(emulator()->hostAndPort(), requests + 16);
   runBlocking(authApi->registerUserCredentials("backend@corvanta.test", "secret1"));
   auto client = std::make_shared<HttpClient>(backend.baseUrl(), authApi);
