@@ -134,8 +134,9 @@ static inline bool recorderAwaitEnd(StreamRecorder *r, long millis) {
 /* The callbacks so far, e.g. "IIX". */
 static inline void recorderEvents(StreamRecorder *r, char *out, size_t size) {
   pthread_mutex_lock(&r->mutex);
-  strncpy(out, r->events, size - 1);
-  out[size - 1] = '\0';
+  size_t length = strnlen(r->events, size - 1);
+  memcpy(out, r->events, length);
+  out[length] = '\0';
   pthread_mutex_unlock(&r->mutex);
 }
 

@@ -14,10 +14,19 @@
 // the error given to close. A cancelled receiver that finds the buffer empty ends with its
 // cancellation, closed channel or not, so a cancelled collection never looks completed; and a
 // cancelled sender's item never enters the buffer.
+//
+// A channel whose two sides run on different threads (a dispatcher switch) may poll before it
+// suspends: once the producer has filled the buffer, the stream runs at full speed, and a side
+// that would wait first watches the other for a few microseconds. The other side answers within
+// a few hundred nanoseconds, where a suspension costs a thread wake-up each way, tens of
+// microseconds on a busy machine. A watch that runs out turns polling off until the buffer fills
+// again, so a slow producer costs one watch per burst, not one per item.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <deque>
-#include <list>
 #include <exception>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -30,11 +39,46 @@ namespace corvanta {
 
 enum class BufferOverflow { Suspend, KeepLatest };
 
+// Whether a side that would wait may first poll the other (see the file comment).
+enum class ChannelSides { SameThread, OtherThreads };
+
+namespace detail {
+// Tells the CPU that this thread is in a polling loop (eases the core's sibling and the bus).
+inline void pausePolling() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// The channel's lock, held for a handful of instructions: a contended locker retries for a moment
+// before it sleeps, where a plain mutex would put it to sleep and cost a wake-up to release.
+class BriefLock {
+ public:
+  void lock() {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      if (mutex_.try_lock()) return;
+      pausePolling();
+    }
+    mutex_.lock();
+  }
+  bool try_lock() { return mutex_.try_lock(); }
+  void unlock() { mutex_.unlock(); }
+
+ private:
+  std::mutex mutex_;
+};
+}  // namespace detail
+
 template <class T>
 class Channel {
+  class ReceiveAwaiter;
+
  public:
-  explicit Channel(std::size_t capacity, BufferOverflow overflow = BufferOverflow::Suspend)
-      : capacity_(capacity == 0 ? 1 : capacity), overflow_(overflow) {}
+  explicit Channel(std::size_t capacity, BufferOverflow overflow = BufferOverflow::Suspend,
+                   ChannelSides sides = ChannelSides::SameThread)
+      : capacity_(capacity == 0 ? 1 : capacity), overflow_(overflow), mayPoll_(sides == ChannelSides::OtherThreads) {}
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
@@ -44,6 +88,7 @@ class Channel {
   Task<void> send(T value) {
     co_await ensureActive();
     if (trySendFast(value)) co_return;
+    if (pollUntil([this] { return hasRoomHint(); }) && trySendFast(value)) co_return;
     // Named first: g++ 12 mishandles capturing lambdas inside a co_await expression.
     auto start = [this, &value](Completion<void> done) {
       std::unique_lock lock(mutex_);
@@ -62,47 +107,17 @@ class Channel {
     co_await suspendCancellable<void>(std::move(start));
   }
 
-  // The next item; nullopt after a normal close; rethrows the close error.
-  Task<std::optional<T>> receive() {
-    {
-      std::unique_lock lock(mutex_);
-      if (auto item = popLocked()) co_return item;
-    }
-    co_await ensureActive();
-    {
-      std::unique_lock lock(mutex_);
-      if (auto item = popLocked()) co_return item;
-      if (closed_) {
-        if (closeError_) std::rethrow_exception(closeError_);
-        co_return std::nullopt;
-      }
-    }
-    auto start = [this](Completion<std::optional<T>> done) {
-      std::unique_lock lock(mutex_);
-      if (auto item = popLocked()) {
-        lock.unlock();
-        done.resume(std::move(item));
-        return;
-      }
-      if (closed_) {
-        lock.unlock();
-        if (closeError_) {
-          done.fail(closeError_);
-        } else {
-          done.resume(std::optional<T>());
-        }
-        return;
-      }
-      receivers_.push_back(done);
-    };
-    co_return co_await suspendCancellable<std::optional<T>>(std::move(start));
-  }
+  // `co_await channel.receive()`: the next item; nullopt after a normal close; rethrows the close
+  // error. An awaiter rather than a task: a receive that finds an item costs no coroutine frame,
+  // and a collection waiting for its first item holds no frame of its own for the wait.
+  ReceiveAwaiter receive() { return ReceiveAwaiter(this); }
 
   // The oldest buffered item without waiting, or nullopt when none is buffered (closed or not).
   // Like receive, it hands out buffered items also in a cancelled coroutine.
   std::optional<T> tryReceive() {
+    DeferredResume wake;  // after the lock below is released
     std::lock_guard lock(mutex_);
-    return popLocked();
+    return popLocked(wake);
   }
 
   // Ends the channel; only the first close counts. Waiting senders fail, waiting receivers get
@@ -114,6 +129,7 @@ class Channel {
       std::lock_guard lock(mutex_);
       if (closed_) return;
       closed_ = true;
+      closedHint_.store(true, std::memory_order_release);
       closeError_ = error;
       senders.swap(senders_);
       if (bufferedLocked() == 0) receivers.swap(receivers_);
@@ -123,7 +139,7 @@ class Channel {
       if (error) {
         receiver.fail(error);
       } else {
-        receiver.resume(std::optional<T>());
+        receiver.resumeWith([] { return std::optional<T>(); });
       }
     }
   }
@@ -144,6 +160,104 @@ class Channel {
     T value;
   };
 
+  // Registers a receiver that found the buffer empty, or answers it at once.
+  struct ReceiveStart {
+    Channel* channel;
+    void operator()(Completion<std::optional<T>> done) const {
+      DeferredResume wake;
+      std::unique_lock lock(channel->mutex_);
+      if (auto item = channel->popLocked(wake)) {
+        lock.unlock();
+        done.resume(std::move(item));
+        return;
+      }
+      if (channel->closed_) {
+        lock.unlock();
+        if (channel->closeError_) {
+          done.fail(channel->closeError_);
+        } else {
+          done.resumeWith([] { return std::optional<T>(); });
+        }
+        return;
+      }
+      channel->receivers_.push_back(std::move(done));
+    }
+  };
+
+  class ReceiveAwaiter {
+   public:
+    explicit ReceiveAwaiter(Channel* channel) : channel_(channel) {}
+
+    bool await_ready() {
+      item_ = channel_->tryReceive();
+      return item_.has_value();
+    }
+
+    template <ContextPromise P>
+    bool await_suspend(std::coroutine_handle<P> handle) {
+      const auto& job = handle.promise().context().job;
+      if (job && job->isCancelled()) {
+        cancelledJob_ = job;
+        return false;
+      }
+      channel_->pollUntil([channel = channel_] { return channel->hasItemHint(); });
+      if (takeWithoutWaiting()) return false;
+      wait_.emplace(ReceiveStart{channel_}, true);
+      // `this` may be gone once the wait has suspended: nothing after this call touches it.
+      return wait_->await_suspend(handle);
+    }
+
+    std::optional<T> await_resume() {
+      if (cancelledJob_) cancelledJob_->ensureActive();
+      if (wait_) return wait_->await_resume();
+      if (closeError_) std::rethrow_exception(closeError_);
+      return std::move(item_);
+    }
+
+   private:
+    // An item, or the end of a closed channel, without suspending.
+    bool takeWithoutWaiting() {
+      DeferredResume wake;
+      std::lock_guard lock(channel_->mutex_);
+      item_ = channel_->popLocked(wake);
+      if (item_) return true;
+      if (!channel_->closed_) return false;
+      closeError_ = channel_->closeError_;
+      return true;
+    }
+
+    Channel* channel_;
+    std::optional<T> item_;
+    std::exception_ptr closeError_;
+    std::shared_ptr<Job> cancelledJob_;
+    std::optional<detail::SuspendAwaiter<std::optional<T>, ReceiveStart>> wait_;
+  };
+
+  // How long a side watches the other before it suspends.
+  static constexpr std::chrono::microseconds kPollWindow{20};
+
+  // Watches for `ready` while the stream runs at full speed; false when the watch ran out (which
+  // turns watching off until the buffer fills again) or is not allowed.
+  template <class Ready>
+  bool pollUntil(Ready ready) {
+    if (!mayPoll_ || !fullSpeed_.load(std::memory_order_relaxed)) return false;
+    const auto deadline = std::chrono::steady_clock::now() + kPollWindow;
+    for (unsigned spins = 1;; ++spins) {
+      if (ready()) return true;
+      detail::pausePolling();
+      if (spins % 64 == 0 && std::chrono::steady_clock::now() >= deadline) {
+        fullSpeed_.store(false, std::memory_order_relaxed);
+        return false;
+      }
+    }
+  }
+  bool hasItemHint() const noexcept {
+    return buffered_.load(std::memory_order_acquire) > 0 || closedHint_.load(std::memory_order_acquire);
+  }
+  bool hasRoomHint() const noexcept {
+    return buffered_.load(std::memory_order_acquire) < capacity_ || closedHint_.load(std::memory_order_acquire);
+  }
+
   std::exception_ptr closedError() const {
     return closeError_ ? closeError_ : makeCancellation("Channel was closed");
   }
@@ -151,21 +265,28 @@ class Channel {
   bool hasRoomLocked() const {
     return overflow_ == BufferOverflow::KeepLatest || bufferedLocked() < capacity_;
   }
+  void countLocked() { buffered_.store(bufferedLocked(), std::memory_order_release); }
 
   bool trySendFast(T& value) {
     std::unique_lock lock(mutex_);
-    if (closed_ || !hasRoomLocked()) return false;
+    if (closed_) return false;
+    if (!hasRoomLocked()) {
+      // The producer outran the consumer: the stream runs at full speed.
+      if (mayPoll_) fullSpeed_.store(true, std::memory_order_relaxed);
+      return false;
+    }
     pushLocked(std::move(value), lock);
     return true;
   }
 
   // Hands `value` to a waiting receiver, or buffers it (replacing the newest when KeepLatest
-  // and full). Releases the lock.
-  void pushLocked(T value, std::unique_lock<std::mutex>& lock) {
+  // and full). Releases the lock; a receiver it answers is resumed after that.
+  void pushLocked(T value, std::unique_lock<detail::BriefLock>& lock) {
+    DeferredResume wake;
     while (!receivers_.empty()) {
       auto receiver = std::move(receivers_.front());
       receivers_.pop_front();
-      if (receiver.resumeWith([&] { return std::optional<T>(std::move(value)); })) {
+      if (receiver.resumeWith([&] { return std::optional<T>(std::move(value)); }, &wake)) {
         lock.unlock();
         return;
       }
@@ -176,11 +297,13 @@ class Channel {
       if (!buffer_) buffer_.emplace();
       buffer_->push_back(std::move(value));
     }
+    countLocked();
     lock.unlock();
   }
 
-  // Takes the oldest buffered item and lets one waiting sender in behind it.
-  std::optional<T> popLocked() {
+  // Takes the oldest buffered item and lets one waiting sender in behind it; that sender is
+  // resumed by `wake`, once the lock is released.
+  std::optional<T> popLocked(DeferredResume& wake) {
     if (bufferedLocked() == 0) return std::nullopt;
     std::optional<T> item(std::move(buffer_->front()));
     buffer_->pop_front();
@@ -189,18 +312,20 @@ class Channel {
       senders_.pop_front();
       if (sender.done.isActive()) {
         T moved = std::move(sender.value);
-        if (sender.done.resume()) {
+        if (sender.done.resume(&wake)) {
           buffer_->push_back(std::move(moved));
           break;
         }
       }
     }
+    countLocked();
     return item;
   }
 
   const std::size_t capacity_;
   const BufferOverflow overflow_;
-  mutable std::mutex mutex_;
+  const bool mayPoll_;
+  mutable detail::BriefLock mutex_;
   // Made with the first item: a channel that never carries one (a collection still waiting for
   // its answer) costs no buffer block.
   std::optional<std::deque<T>> buffer_;
@@ -210,6 +335,10 @@ class Channel {
   std::list<Completion<std::optional<T>>> receivers_;
   bool closed_ = false;
   std::exception_ptr closeError_;
+  // Read without the lock by a side that polls; written under it.
+  std::atomic<std::size_t> buffered_{0};
+  std::atomic<bool> closedHint_{false};
+  std::atomic<bool> fullSpeed_{false};
 };
 
 }  // namespace corvanta

@@ -111,10 +111,7 @@ Task<void> drainInto(std::shared_ptr<Channel<T>> channel, std::shared_ptr<Job> p
   std::exception_ptr error;
   try {
     for (;;) {
-      // Buffered items are taken without the cost of a suspendable receive; only an empty
-      // buffer waits.
-      std::optional<T> item = channel->tryReceive();
-      if (!item) item = co_await channel->receive();
+      std::optional<T> item = co_await channel->receive();
       if (!item) break;
       co_await downstream.emit(std::move(*item));
     }
@@ -131,9 +128,11 @@ template <class T>
 Task<void> bufferedCollect(Flow<T> upstream, std::shared_ptr<Dispatcher> dispatcher, std::size_t capacity,
                            BufferOverflow overflow, FlowCollector<T> downstream) {
   CoroutineContext context = co_await currentContext();
-  auto channel = std::make_shared<Channel<T>>(capacity, overflow);
+  const bool switches = dispatcher && dispatcher != context.dispatcher;
+  auto channel = std::make_shared<Channel<T>>(capacity, overflow,
+                                              switches ? ChannelSides::OtherThreads : ChannelSides::SameThread);
   auto producer = Job::create(context.job);
-  startTask(produceInto(std::move(upstream), channel), producer, dispatcher ? dispatcher : context.dispatcher);
+  startTask(produceInto(std::move(upstream), channel), producer, switches ? dispatcher : context.dispatcher);
   co_await drainInto(std::move(channel), std::move(producer), std::move(downstream));
 }
 

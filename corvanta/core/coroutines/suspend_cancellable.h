@@ -37,6 +37,38 @@
 namespace corvanta {
 
 namespace detail {
+template <class T>
+class WaitState;
+}
+
+// The resumption of a suspended waiter, held back until this object ends. A channel settles waits
+// under its lock; posting the resumption (a system call when a worker must be woken) waits until
+// the lock is released, so the other side is not kept waiting for it.
+class DeferredResume {
+ public:
+  DeferredResume() = default;
+  DeferredResume(const DeferredResume&) = delete;
+  DeferredResume& operator=(const DeferredResume&) = delete;
+  ~DeferredResume() { post(); }
+
+ private:
+  template <class>
+  friend class detail::WaitState;
+
+  void hold(std::coroutine_handle<> handle, const std::shared_ptr<Dispatcher>& dispatcher) {
+    post();
+    handle_ = handle;
+    dispatcher_ = dispatcher;
+  }
+  void post() {
+    if (handle_) std::exchange(dispatcher_, nullptr)->resume(std::exchange(handle_, nullptr));
+  }
+
+  std::coroutine_handle<> handle_;
+  std::shared_ptr<Dispatcher> dispatcher_;
+};
+
+namespace detail {
 
 template <class T>
 using StoredValue = std::conditional_t<std::is_void_v<T>, Unit, T>;
@@ -48,13 +80,18 @@ class WaitState {
   enum Phase : int { kStarting, kSuspended, kSettled };
 
   // First caller wins: `produce` makes the outcome (a StoredValue or an exception_ptr) only
-  // when this call wins, so a losing caller keeps what it would have handed over.
+  // when this call wins, so a losing caller keeps what it would have handed over. The waiter's
+  // resumption is posted now, or by `deferred` when given.
   template <class Produce>
-  bool settle(Produce&& produce) {
+  bool settle(Produce&& produce, DeferredResume* deferred = nullptr) {
     if (claimed_.exchange(true, std::memory_order_acq_rel)) return false;
     outcome_ = std::forward<Produce>(produce)();
     if (phase_.exchange(kSettled, std::memory_order_acq_rel) == kSuspended) {
-      dispatcher_->resume(handle_);
+      if (deferred) {
+        deferred->hold(handle_, dispatcher_);
+      } else {
+        dispatcher_->resume(handle_);
+      }
     }
     return true;
   }
@@ -130,16 +167,18 @@ class Completion {
   bool resume(V&& value) const {
     return state_->settle([&] { return Outcome(std::in_place_index<1>, std::forward<V>(value)); });
   }
-  bool resume() const
+  bool resume(DeferredResume* deferred = nullptr) const
     requires std::is_void_v<T>
   {
-    return state_->settle([] { return Outcome(std::in_place_index<1>, Unit{}); });
+    return state_->settle([] { return Outcome(std::in_place_index<1>, Unit{}); }, deferred);
   }
   // Like resume, but `produce` makes the value only when this call wins, so nothing is moved
-  // out of the caller's hands for a wait that has already ended.
+  // out of the caller's hands for a wait that has already ended. With `deferred`, the waiter's
+  // resumption is posted when that object ends.
   template <class Produce>
-  bool resumeWith(Produce&& produce) const {
-    return state_->settle([&] { return Outcome(std::in_place_index<1>, std::forward<Produce>(produce)()); });
+  bool resumeWith(Produce&& produce, DeferredResume* deferred = nullptr) const {
+    return state_->settle([&] { return Outcome(std::in_place_index<1>, std::forward<Produce>(produce)()); },
+                          deferred);
   }
   // Ends the wait with an error, rethrown in the waiting task.
   bool fail(std::exception_ptr error) const {

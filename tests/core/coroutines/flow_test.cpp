@@ -95,10 +95,22 @@ TEST(FlowConcurrency, IsColdAndTheOperatorsTransformInOrder) {
   }
 }
 
+// Where a side of a flowOn run stops its thread for a while, longer than the other side watches
+// for it at full speed (-1: never).
+struct Pauses {
+  int producerAt = -1;
+  int collectorAt = -1;
+};
+
+void pauseAt(int value, int at) {
+  if (value == at) std::this_thread::sleep_for(5ms);
+}
+
 Task<void> emitOnDispatcherThenFail(FlowCollector<int> out, std::shared_ptr<std::vector<Dispatcher*>> where,
-                                    int count, bool fail) {
+                                    int count, bool fail, int pause) {
   for (int i = 0; i < count; ++i) {
     where->push_back(Dispatcher::current());
+    pauseAt(i, pause);
     co_await out.emit(i);
   }
   if (fail) throw IllegalStateException(std::optional<std::string>("producer failed"));
@@ -113,15 +125,16 @@ struct FlowOnRun {
 };
 
 Task<void> collectFlowOn(FlowOnRun* run, std::shared_ptr<Dispatcher> home, std::shared_ptr<Dispatcher> there,
-                         int count, bool fail) {
+                         int count, bool fail, Pauses pauses) {
   co_await switchTo(home);
   auto where = std::make_shared<std::vector<Dispatcher*>>();
-  Flow<int> upstream([where, count, fail](FlowCollector<int> out) {
-    return emitOnDispatcherThenFail(out, where, count, fail);
+  Flow<int> upstream([where, count, fail, pause = pauses.producerAt](FlowCollector<int> out) {
+    return emitOnDispatcherThenFail(out, where, count, fail, pause);
   });
-  auto take = [run](int value) {
+  auto take = [run, pause = pauses.collectorAt](int value) {
     run->values.push_back(value);
     run->collectedOn = Dispatcher::current();
+    pauseAt(value, pause);
   };
   try {
     co_await upstream.flowOn(there).collect(take);
@@ -133,20 +146,33 @@ Task<void> collectFlowOn(FlowOnRun* run, std::shared_ptr<Dispatcher> home, std::
 }
 
 TEST(FlowConcurrency, FlowOnRunsTheUpstreamThereAndPassesItsErrorToTheCollector) {
-  auto home = std::make_shared<ThreadPoolDispatcher>("home", 2);
-  auto there = std::make_shared<ThreadPoolDispatcher>("there", 2);
-  for (bool fail : {false, true}) {
-    SCOPED_TRACE(fail ? "producer fails" : "producer ends");
+  struct Case {
+    const char* name;
+    std::size_t threads;
+    int count;  // more items than the buffer holds: the producer waits for the collector on the way
+    bool fail;
+    Pauses pauses;
+  };
+  const Case cases[] = {
+      {"producer ends", 2, 1000, false, {}},
+      {"producer fails", 2, 1000, true, {}},
+      // One thread a side: the stream runs at full speed, each side watching the other.
+      {"full speed, producer ends", 1, 100000, false, {}},
+      {"full speed, producer fails", 1, 100000, true, {}},
+      {"full speed with a pause on each side", 1, 100000, false, {50000, 70000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto home = std::make_shared<ThreadPoolDispatcher>("home", c.threads);
+    auto there = std::make_shared<ThreadPoolDispatcher>("there", c.threads);
     FlowOnRun run;
-    // More items than the buffer holds, so the producer waits for the collector on the way.
-    const int count = 1000;
-    runBlocking(collectFlowOn(&run, home, there, count, fail));
-    ASSERT_EQ(run.values.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) ASSERT_EQ(run.values[i], i);
-    EXPECT_EQ(run.producedOn, std::vector<Dispatcher*>(count, there.get()));
+    runBlocking(collectFlowOn(&run, home, there, c.count, c.fail, c.pauses));
+    ASSERT_EQ(run.values.size(), static_cast<std::size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) ASSERT_EQ(run.values[i], i);
+    EXPECT_EQ(run.producedOn, std::vector<Dispatcher*>(c.count, there.get()));
     EXPECT_EQ(run.collectedOn, home.get());
     EXPECT_EQ(run.afterwardsOn, home.get());
-    EXPECT_EQ(run.error, fail ? "producer failed" : "");
+    EXPECT_EQ(run.error, c.fail ? "producer failed" : "");
   }
 }
 
