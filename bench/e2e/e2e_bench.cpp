@@ -31,7 +31,6 @@
 
 #include "corvanta/core/coroutines/coroutines.h"
 #include "corvanta/core/di/auth_use_cases_factory.h"
-#include "corvanta/core/di/setup_di.h"
 #include "corvanta/data/auth/datasource/auth_data_source.h"
 #include "corvanta/data/core/network/http_client.h"
 #include "corvanta/data/user/datasource/user_data_source_impl.h"
@@ -41,7 +40,6 @@
 #include "corvanta/database/corvanta_database.h"
 #include "corvanta/database/database_driver_factory.h"
 #include "corvanta/domain/user/user_info_use_case.h"
-#include "corvanta/platform/device/build_settings.h"
 #include "tests/data/core/network/test_auth_api.h"
 #include "tests/e2e/local_peers.h"
 #include "tests/support/test_backend.h"
@@ -61,7 +59,8 @@ std::unique_ptr<LocalPeers> running;
 LocalPeers& peers() {
   if (!running) {
     running = std::make_unique<LocalPeers>();
-    SetupDi::shared().initContainer();
+    // The library's own start, its backend client aimed at this run's test backend.
+    running->startContainer();
   }
   return *running;
 }
@@ -119,6 +118,7 @@ struct Bare {
   std::string toolkit;
   std::string secureToken;
   std::string key;
+  std::string userUrl;
   std::string settingsBytes;
   std::string scratchFile;
 
@@ -135,7 +135,7 @@ struct Bare {
                          nlohmann::json{{"grant_type", "refresh_token"}, {"refresh_token", session["refreshToken"]}}
                              .dump(),
                          json);
-    request(curl, "GET", BuildSettings::baseUrl() + "/user", "",
+    request(curl, "GET", userUrl, "",
             {"Content-Type: application/json", "Authorization: " + fresh["id_token"].get<std::string>()});
   }
 };
@@ -171,6 +171,7 @@ void BM_LoginEmailEndToEndBesideBareCurl(benchmark::State& state) {
   bare.toolkit = "http://" + local.emulator().hostAndPort() + "/identitytoolkit.googleapis.com/v1";
   bare.secureToken = "http://" + local.emulator().hostAndPort() + "/securetoken.googleapis.com/v1";
   bare.key = local.emulator().apiKey();
+  bare.userUrl = local.baseUrl() + "/user";
   {
     std::ifstream in(local.directory() + "/documents/corvanta.preferences_pb", std::ios::binary);
     bare.settingsBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
