@@ -150,17 +150,20 @@ class CurlHttpTransport::Engine {
 
   const Limits& limits() const noexcept { return limits_; }
 
-  // Any thread: hands a transfer to the transport thread.
+  // Any thread: hands a transfer to the transport thread. Only the first of the transfers that
+  // arrive before the thread takes them in wakes it: it takes them all at once.
   void submit(std::unique_ptr<Transfer> transfer) {
+    bool first = false;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) {
         transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport is closed"));
         return;
       }
+      first = incoming_.empty();
       incoming_.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi_);
+    if (first) curl_multi_wakeup(multi_);
   }
 
  private:
