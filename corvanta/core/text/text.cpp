@@ -1,5 +1,7 @@
 #include "corvanta/core/text/text.h"
 
+#include <algorithm>
+
 namespace corvanta::text {
 namespace {
 
@@ -75,6 +77,8 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string wellFormed(std::string_view utf8) {
+  // ASCII, the common case, is well formed as it stands.
+  if (std::all_of(utf8.begin(), utf8.end(), [](unsigned char c) { return c < 0x80; })) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   decodeUtf8(utf8, [&](char32_t cp) { appendUtf8(out, cp); });

@@ -26,10 +26,16 @@ std::string lowercase(std::string_view text) {
   return out;
 }
 
+// Header names compare without regard to ASCII case.
+bool sameName(std::string_view a, std::string_view b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::optional<std::string> findHeader(const std::vector<HttpHeader>& headers, std::string_view name) {
-  const std::string wanted = lowercase(name);
   for (const auto& header : headers) {
-    if (lowercase(header.name) == wanted) return header.value;
+    if (sameName(header.name, name)) return header.value;
   }
   return std::nullopt;
 }
@@ -93,7 +99,7 @@ void writeLog(const std::string& message) {
 
 // The token is a credential: the log shows that it was sent, never its value.
 std::string loggedValue(const HttpHeader& header) {
-  return lowercase(header.name) == "authorization" ? std::string("***") : header.value;
+  return sameName(header.name, "authorization") ? std::string("***") : header.value;
 }
 
 void appendHeaders(std::string& out, const std::vector<HttpHeader>& headers) {
@@ -106,8 +112,7 @@ void appendBody(std::string& out, const std::vector<HttpHeader>& headers, const 
 }
 
 bool isContentHeader(const HttpHeader& header) {
-  auto name = lowercase(header.name);
-  return name == "content-type" || name == "content-length";
+  return sameName(header.name, "content-type") || sameName(header.name, "content-length");
 }
 
 void logRequest(const std::string& url, const std::string& method, const std::vector<HttpHeader>& headers,
@@ -203,7 +208,7 @@ Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::
       if (next.resolve(*location) && !(fromScheme == "https" && next.scheme() == "http")) {
         if (next.authority() != fromAuthority) {
           // The token is for our backend only: it does not travel to another host.
-          std::erase_if(headers, [](const HttpHeader& h) { return lowercase(h.name) == "authorization"; });
+          std::erase_if(headers, [](const HttpHeader& h) { return sameName(h.name, "authorization"); });
         }
         current = next.text();
         continue;
