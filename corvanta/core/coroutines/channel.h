@@ -29,6 +29,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "corvanta/core/coroutines/job.h"
@@ -52,14 +53,19 @@ inline void pausePolling() noexcept {
 #endif
 }
 
-// The channel's lock, held for a handful of instructions: a contended locker retries for a moment
-// before it sleeps, where a plain mutex would put it to sleep and cost a wake-up to release.
+// The channel's lock, held for a handful of instructions: a contended locker retries for a moment,
+// then lets a holder that shares its processor run, before it sleeps, where a plain mutex would put
+// it to sleep at once and cost a wake-up to release.
 class BriefLock {
  public:
   void lock() {
     for (int attempt = 0; attempt < 64; ++attempt) {
       if (mutex_.try_lock()) return;
       pausePolling();
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      std::this_thread::yield();
+      if (mutex_.try_lock()) return;
     }
     mutex_.lock();
   }
@@ -237,7 +243,8 @@ class Channel {
   static constexpr std::chrono::microseconds kPollWindow{20};
 
   // Watches for `ready` while the stream runs at full speed; false when the watch ran out (which
-  // turns watching off until the buffer fills again) or is not allowed.
+  // turns watching off until the buffer fills again) or is not allowed. Now and then it yields its
+  // processor, in case the other side waits to run on it.
   template <class Ready>
   bool pollUntil(Ready ready) {
     if (!mayPoll_ || !fullSpeed_.load(std::memory_order_relaxed)) return false;
@@ -245,7 +252,9 @@ class Channel {
     for (unsigned spins = 1;; ++spins) {
       if (ready()) return true;
       detail::pausePolling();
-      if (spins % 64 == 0 && std::chrono::steady_clock::now() >= deadline) {
+      if (spins % 64 != 0) continue;
+      std::this_thread::yield();
+      if (std::chrono::steady_clock::now() >= deadline) {
         fullSpeed_.store(false, std::memory_order_relaxed);
         return false;
       }
