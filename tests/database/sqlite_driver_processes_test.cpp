@@ -1,5 +1,6 @@
 // The profile database shared with other processes: SQLite's POSIX locks are what tell another
 // process that this one still uses the file and its WAL, so the library must never lose them.
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -39,22 +39,26 @@ void insertRow(CorvantaDatabaseQueries& queries, int n) {
                         LocalType::REGULAR);
 }
 
-// The POSIX locks that this process holds (not waits for) on the file, from /proc/locks.
-int locksHeldOn(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  std::ifstream in("/proc/locks");
-  const std::string self = std::to_string(::getpid());
-  int held = 0;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string id, kind, advisory, access, pid, device;
-    fields >> id >> kind >> advisory >> access >> pid >> device;
-    if (kind != "POSIX" || pid != self) continue;  // "->" marks a waiter
-    const auto colon = device.rfind(':');
-    if (colon != std::string::npos && std::stoull(device.substr(colon + 1)) == st.st_ino) ++held;
+// Whether another process finds SQLite's lock bytes of the file locked by this one. The question
+// is asked from a child (F_GETLK never reports a process's own locks), the way another process
+// of the app would meet them; /proc/locks is no help here, as the kernel prints it in pieces and
+// a read while other processes take and drop locks can miss an entry.
+bool lockedAgainstOtherProcesses(const std::string& path) {
+  const pid_t self = ::getpid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000;  // SQLite's pending, reserved and shared lock bytes
+    probe.l_len = 512;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid == self;
+    ::_exit(locked ? 0 : 1);
   }
-  return held;
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Opening another connection to the file, in this process, keeps every lock that the first one
@@ -81,10 +85,9 @@ TEST(SqliteDriverProcesses, AnotherConnectionKeepsTheProcessLocks) {
     testing::TempHome home;
     auto queries = openQueries(home);
     insertRow(*queries, 1);
-    const int before = locksHeldOn(home / kDatabase);
-    ASSERT_GT(before, 0) << "the writer connection holds no lock on the file";
+    ASSERT_TRUE(lockedAgainstOtherProcesses(home / kDatabase)) << "the writer connection holds no lock on the file";
     c.openAnother(home, *queries);
-    EXPECT_GE(locksHeldOn(home / kDatabase), before);
+    EXPECT_TRUE(lockedAgainstOtherProcesses(home / kDatabase));
   }
 }
 
