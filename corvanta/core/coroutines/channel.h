@@ -17,8 +17,8 @@
 //
 // A channel whose two sides run on different threads (a dispatcher switch) may poll before it
 // suspends: once the producer has filled the buffer, the stream runs at full speed, and a side
-// that would wait first watches the other for a few microseconds. The other side answers within
-// a few hundred nanoseconds, where a suspension costs a thread wake-up each way, tens of
+// that would wait first watches the other, for 50 microseconds at most. The other side answers
+// within a few hundred nanoseconds, where a suspension costs a thread wake-up each way, tens of
 // microseconds on a busy machine. A watch that runs out turns polling off until the buffer fills
 // again, so a slow producer costs one watch per burst, not one per item.
 #include <atomic>
@@ -239,8 +239,9 @@ class Channel {
     std::optional<detail::SuspendAwaiter<std::optional<T>, ReceiveStart>> wait_;
   };
 
-  // How long a side watches the other before it suspends.
-  static constexpr std::chrono::microseconds kPollWindow{20};
+  // How long a side watches the other before it suspends: long enough to cover a wake-up of the
+  // other side there and back, which a side that was asleep needs before it answers.
+  static constexpr std::chrono::microseconds kPollWindow{50};
 
   // Watches for `ready` while the stream runs at full speed; false when the watch ran out (which
   // turns watching off until the buffer fills again) or is not allowed. Now and then it yields its
