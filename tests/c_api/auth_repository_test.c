@@ -109,29 +109,29 @@ static void test_sign_ins_and_sign_ups_reach_the_host_and_answer_its_response(vo
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     fprintf(stderr, "  case %s\n", cases[i].function);
-    Answer a;
-    answerInit(&a);
-    cases[i].member(repository, hostContext, takeAnswer, &a);
+    Outcome a;
+    outcomeInit(&a);
+    cases[i].member(repository, hostContext, recordResult, &a);
     CHECK_TEXT(call.function, cases[i].function);
     /* The context is the host's own object, passed through unchanged. */
     CHECK(call.argument == (cases[i].passesContext ? hostContext : NULL));
     CHECK_TEXT(call.text, cases[i].text);
     CHECK_TEXT(call.text2, cases[i].text2);
     CVSDKBlock_invokeWithResult_error(call.block, response, NULL);
-    awaitAnswer(&a);
+    awaitOutcome(&a);
     CHECK(a.error == NULL && CVSDKBase_isEqual(a.result, response));
-    answerFree(&a);
+    outcomeFree(&a);
 
     /* No response and no error: only the credentials sign-in declares its answer optional. */
-    Answer none;
-    answerInit(&none);
-    cases[i].member(repository, NULL, takeAnswer, &none);
+    Outcome none;
+    outcomeInit(&none);
+    cases[i].member(repository, NULL, recordResult, &none);
     if (cases[i].passesContext) CHECK(call.argument == NULL);
     CVSDKBlock_invokeWithResult_error(call.block, NULL, NULL);
-    awaitAnswer(&none);
+    awaitOutcome(&none);
     CHECK(none.result == NULL);
     CHECK((none.error == NULL) == cases[i].mayAnswerNothing);
-    answerFree(&none);
+    outcomeFree(&none);
   }
 
   CVSDKBase_release(hostContext);
@@ -144,46 +144,46 @@ static void test_pass_through_operations_answer_their_shapes(void) {
   HostCall call = {0};
   CVSDKObject *repository = newHostRepository(&call);
 
-  Answer verified;
-  answerInit(&verified);
-  CVSDKAuthRepository_isEmailVerifiedWithCompletionHandler(repository, takeAnswer, &verified);
+  Outcome verified;
+  outcomeInit(&verified);
+  CVSDKAuthRepository_isEmailVerifiedWithCompletionHandler(repository, recordResult, &verified);
   CVSDKObject *yes = CVSDKBoolean_numberWithBool(true);
   CVSDKBlock_invokeWithResult_error(call.block, yes, NULL);
-  awaitAnswer(&verified);
+  awaitOutcome(&verified);
   CHECK(CVSDKBase_isKindOfClass(verified.result, CVSDKBoolean_class()));
   CHECK(verified.result && CVSDKNumber_boolValue(verified.result));
-  answerFree(&verified);
+  outcomeFree(&verified);
   CVSDKBase_release(yes);
 
   /* The three operations without a result: NULL on success, the host's error otherwise. */
   CVSDKObject *exception = NULL;
   CVSDKObject *carried = libraryError("no user", &exception);
-  Answer forgot;
-  answerInit(&forgot);
-  CVSDKAuthRepository_forgotPasswordEmail_completionHandler(repository, "ada@example.com", takeError, &forgot);
+  Outcome forgot;
+  outcomeInit(&forgot);
+  CVSDKAuthRepository_forgotPasswordEmail_completionHandler(repository, "ada@example.com", recordError, &forgot);
   CHECK_TEXT(call.text, "ada@example.com");
   CVSDKBlock_invokeWithError(call.block, carried);
-  awaitAnswer(&forgot);
+  awaitOutcome(&forgot);
   CHECK(forgot.error != NULL && CVSDKError_sdkException(forgot.error) == exception);
-  answerFree(&forgot);
+  outcomeFree(&forgot);
 
-  Answer anonymous;
-  answerInit(&anonymous);
-  CVSDKAuthRepository_loginAnonymousWithCompletionHandler(repository, takeError, &anonymous);
+  Outcome anonymous;
+  outcomeInit(&anonymous);
+  CVSDKAuthRepository_loginAnonymousWithCompletionHandler(repository, recordError, &anonymous);
   CHECK_TEXT(call.function, "loginAnonymous");
   CVSDKBlock_invokeWithError(call.block, NULL);
-  awaitAnswer(&anonymous);
+  awaitOutcome(&anonymous);
   CHECK(anonymous.error == NULL);
-  answerFree(&anonymous);
+  outcomeFree(&anonymous);
 
-  Answer verification;
-  answerInit(&verification);
-  CVSDKAuthRepository_sendEmailVerificationWithCompletionHandler(repository, takeError, &verification);
+  Outcome verification;
+  outcomeInit(&verification);
+  CVSDKAuthRepository_sendEmailVerificationWithCompletionHandler(repository, recordError, &verification);
   CHECK_TEXT(call.function, "sendEmailVerification");
   CVSDKBlock_invokeWithError(call.block, NULL);
-  awaitAnswer(&verification);
+  awaitOutcome(&verification);
   CHECK(verification.error == NULL);
-  answerFree(&verification);
+  outcomeFree(&verification);
 
   CVSDKBase_release(carried);
   CVSDKBase_release(exception);
@@ -196,7 +196,7 @@ static void test_pass_through_operations_answer_their_shapes(void) {
 static void emitTokens(void *context, CVSDKObject *collector, CVSDKObject *completion);
 
 typedef struct {
-  Answer emitted[2];
+  Outcome emitted[2];
 } Tokens;
 
 static void emitTokens(void *context, CVSDKObject *collector, CVSDKObject *completion) {
@@ -204,8 +204,8 @@ static void emitTokens(void *context, CVSDKObject *collector, CVSDKObject *compl
   const char *texts[] = {"token-1", "token-2"};
   for (int i = 0; i < 2; ++i) {
     CVSDKObject *text = CVSDKString_initWithUTF8String(texts[i]);
-    CVSDKFlowCollector_emitValue_completionHandler(collector, text, takeError, &t->emitted[i]);
-    awaitAnswer(&t->emitted[i]);
+    CVSDKFlowCollector_emitValue_completionHandler(collector, text, recordError, &t->emitted[i]);
+    awaitOutcome(&t->emitted[i]);
     CVSDKBase_release(text);
   }
   CVSDKBlock_invokeWithError(completion, NULL);
@@ -227,36 +227,36 @@ static void test_token_answers_the_hosts_stream_which_collects_as_texts(void) {
   HostCall call = {0};
   CVSDKObject *repository = newHostRepository(&call);
   Tokens tokens;
-  answerInit(&tokens.emitted[0]);
-  answerInit(&tokens.emitted[1]);
+  outcomeInit(&tokens.emitted[0]);
+  outcomeInit(&tokens.emitted[1]);
   CVSDKFlowFunctions flowFunctions = {&tokens, NULL, emitTokens};
   CVSDKObject *hostFlow = CVSDKFlow_initWithFunctions(&flowFunctions);
 
-  Answer a;
-  answerInit(&a);
-  CVSDKAuthRepository_tokenWithCompletionHandler(repository, takeAnswer, &a);
+  Outcome a;
+  outcomeInit(&a);
+  CVSDKAuthRepository_tokenWithCompletionHandler(repository, recordResult, &a);
   CHECK_TEXT(call.function, "token");
   CVSDKBlock_invokeWithResult_error(call.block, hostFlow, NULL);
-  awaitAnswer(&a);
+  awaitOutcome(&a);
   CHECK(a.error == NULL && CVSDKBase_conformsToProtocol(a.result, CVSDKFlow_protocol()));
 
   Seen seen = {0};
   CVSDKFlowCollectorFunctions collectorFunctions = {&seen, NULL, seeToken};
   CVSDKObject *collector = CVSDKFlowCollector_initWithFunctions(&collectorFunctions);
-  Answer collected;
-  answerInit(&collected);
-  CVSDKFlow_collectCollector_completionHandler(a.result, collector, takeError, &collected);
-  awaitAnswer(&collected);
+  Outcome collected;
+  outcomeInit(&collected);
+  CVSDKFlow_collectCollector_completionHandler(a.result, collector, recordError, &collected);
+  awaitOutcome(&collected);
   CHECK(collected.error == NULL);
   CHECK(seen.items == 2);
   CHECK_TEXT(seen.last, "token-2");
 
-  answerFree(&collected);
+  outcomeFree(&collected);
   CVSDKBase_release(collector);
-  answerFree(&a);
+  outcomeFree(&a);
   CVSDKBase_release(hostFlow);
-  answerFree(&tokens.emitted[0]);
-  answerFree(&tokens.emitted[1]);
+  outcomeFree(&tokens.emitted[0]);
+  outcomeFree(&tokens.emitted[1]);
   hostCallReset(&call);
   CVSDKBase_release(repository);
 }

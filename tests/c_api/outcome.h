@@ -31,12 +31,20 @@ static inline void recordResult(void *context, CVSDKObject *result, CVSDKObject 
   Outcome *o = context;
   pthread_mutex_lock(&o->mutex);
   ++o->calls;
+  CVSDKBase_release(o->result);
+  CVSDKBase_release(o->error);
   o->result = CVSDKBase_retain(result);
   o->error = CVSDKBase_retain(error);
   pthread_cond_signal(&o->done);
   pthread_mutex_unlock(&o->mutex);
 }
 static inline void recordError(void *context, CVSDKObject *error) { recordResult(context, NULL, error); }
+static inline int outcomeCalls(Outcome *o) {
+  pthread_mutex_lock(&o->mutex);
+  int calls = o->calls;
+  pthread_mutex_unlock(&o->mutex);
+  return calls;
+}
 static inline void awaitOutcome(Outcome *o) {
   pthread_mutex_lock(&o->mutex);
   while (o->calls == 0) pthread_cond_wait(&o->done, &o->mutex);

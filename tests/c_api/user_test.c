@@ -72,61 +72,61 @@ static void test_dao_calls_reach_the_host_and_its_answers_come_back(void) {
   CVSDKObject *profile = newProfile("ada@example.com");
 
   /* insert: the host gets the record and answers it from a thread of its own. */
-  Answer inserted;
-  answerInit(&inserted);
-  CVSDKUserDao_insertProfile_completionHandler(dao, profile, takeAnswer, &inserted);
+  Outcome inserted;
+  outcomeInit(&inserted);
+  CVSDKUserDao_insertProfile_completionHandler(dao, profile, recordResult, &inserted);
   CHECK_TEXT(call.function, "insert");
   CHECK(CVSDKBase_isEqual(call.argument, profile));
-  CHECK(answerCalls(&inserted) == 0); /* waits for the host */
+  CHECK(outcomeCalls(&inserted) == 0); /* waits for the host */
   LateAnswer late = {call.block, profile};
   pthread_t thread;
   pthread_create(&thread, NULL, answerFromThread, &late);
   pthread_join(thread, NULL);
-  awaitAnswer(&inserted);
+  awaitOutcome(&inserted);
   CHECK(inserted.error == NULL);
   CHECK(CVSDKBase_isEqual(inserted.result, profile));
-  answerFree(&inserted);
+  outcomeFree(&inserted);
 
   /* getProfileByEmail: NULL e-mail and NULL row both mean absent. */
-  Answer first;
-  answerInit(&first);
-  CVSDKUserDao_getProfileByEmailEmail_completionHandler(dao, NULL, takeAnswer, &first);
+  Outcome first;
+  outcomeInit(&first);
+  CVSDKUserDao_getProfileByEmailEmail_completionHandler(dao, NULL, recordResult, &first);
   CHECK(call.textWasNull);
   CVSDKBlock_invokeWithResult_error(call.block, NULL, NULL);
-  awaitAnswer(&first);
+  awaitOutcome(&first);
   CHECK(first.result == NULL && first.error == NULL);
-  answerFree(&first);
+  outcomeFree(&first);
 
-  Answer byEmail;
-  answerInit(&byEmail);
-  CVSDKUserDao_getProfileByEmailEmail_completionHandler(dao, "ada@example.com", takeAnswer, &byEmail);
+  Outcome byEmail;
+  outcomeInit(&byEmail);
+  CVSDKUserDao_getProfileByEmailEmail_completionHandler(dao, "ada@example.com", recordResult, &byEmail);
   CHECK(!call.textWasNull);
   CHECK_TEXT(call.text, "ada@example.com");
   CVSDKBlock_invokeWithResult_error(call.block, profile, NULL);
-  awaitAnswer(&byEmail);
+  awaitOutcome(&byEmail);
   CHECK(CVSDKBase_isEqual(byEmail.result, profile));
-  answerFree(&byEmail);
+  outcomeFree(&byEmail);
 
   /* The two operations without a result answer through an error-only block. */
-  Answer deleted;
-  answerInit(&deleted);
-  CVSDKUserDao_deleteProfileEmail_completionHandler(dao, "ada@example.com", takeError, &deleted);
+  Outcome deleted;
+  outcomeInit(&deleted);
+  CVSDKUserDao_deleteProfileEmail_completionHandler(dao, "ada@example.com", recordError, &deleted);
   CHECK_TEXT(call.function, "deleteProfile");
   CHECK_TEXT(call.text, "ada@example.com");
   CVSDKBlock_invokeWithError(call.block, NULL);
-  awaitAnswer(&deleted);
+  awaitOutcome(&deleted);
   CHECK(deleted.error == NULL);
-  answerFree(&deleted);
+  outcomeFree(&deleted);
 
-  Answer updated;
-  answerInit(&updated);
-  CVSDKUserDao_updateProfileProfile_completionHandler(dao, profile, takeError, &updated);
+  Outcome updated;
+  outcomeInit(&updated);
+  CVSDKUserDao_updateProfileProfile_completionHandler(dao, profile, recordError, &updated);
   CHECK_TEXT(call.function, "updateProfile");
   CHECK(CVSDKBase_isEqual(call.argument, profile));
   CVSDKBlock_invokeWithError(call.block, NULL);
-  awaitAnswer(&updated);
+  awaitOutcome(&updated);
   CHECK(updated.error == NULL);
-  answerFree(&updated);
+  outcomeFree(&updated);
 
   CVSDKBase_release(profile);
   hostCallReset(&call);
@@ -142,24 +142,24 @@ static void test_host_errors_come_back_by_the_inbound_rule(void) {
   /* A library error that the host hands back is the library's error object again. */
   CVSDKObject *exception = NULL;
   CVSDKObject *carried = libraryError("cache full", &exception);
-  Answer a;
-  answerInit(&a);
-  CVSDKUserDao_insertProfile_completionHandler(dao, profile, takeAnswer, &a);
+  Outcome a;
+  outcomeInit(&a);
+  CVSDKUserDao_insertProfile_completionHandler(dao, profile, recordResult, &a);
   CVSDKBlock_invokeWithResult_error(call.block, NULL, carried);
-  awaitAnswer(&a);
+  awaitOutcome(&a);
   CHECK(a.result == NULL);
   CHECK(a.error != NULL && CVSDKError_sdkException(a.error) == exception);
-  answerFree(&a);
+  outcomeFree(&a);
 
   /* The host's own error goes back out as the very same object. */
   CVSDKObject *own = CVSDKError_initWithDomain_code_userInfo("host.cache", 7, NULL);
-  Answer b;
-  answerInit(&b);
-  CVSDKUserDao_deleteProfileEmail_completionHandler(dao, "ada@example.com", takeError, &b);
+  Outcome b;
+  outcomeInit(&b);
+  CVSDKUserDao_deleteProfileEmail_completionHandler(dao, "ada@example.com", recordError, &b);
   CVSDKBlock_invokeWithError(call.block, own);
-  awaitAnswer(&b);
+  awaitOutcome(&b);
   CHECK(b.error == own);
-  answerFree(&b);
+  outcomeFree(&b);
 
   CVSDKBase_release(own);
   CVSDKBase_release(carried);
@@ -178,33 +178,33 @@ static void test_misbehaving_host_is_refused_and_reported_never_fatal(void) {
   atomic_store(&failureReports, 0);
   CVSDKBase_setFailureHandler_context(countFailureReport, NULL);
 
-  Answer a;
-  answerInit(&a);
-  CVSDKUserDao_insertProfile_completionHandler(dao, profile, takeAnswer, &a);
+  Outcome a;
+  outcomeInit(&a);
+  CVSDKUserDao_insertProfile_completionHandler(dao, profile, recordResult, &a);
   /* A result and an error together: refused and reported; the block still waits for an answer. */
   CVSDKBlock_invokeWithResult_error(call.block, profile, carried);
   CHECK(atomic_load(&failureReports) == 1);
   CHECK(!CVSDKBlock_isUsed(call.block));
-  CHECK(answerCalls(&a) == 0);
+  CHECK(outcomeCalls(&a) == 0);
   /* No result and no error where a profile is required: the operation fails. */
   CVSDKBlock_invokeWithResult_error(call.block, NULL, NULL);
-  awaitAnswer(&a);
+  awaitOutcome(&a);
   CHECK(a.result == NULL);
   CHECK(a.error != NULL && CVSDKBase_isKindOfClass(CVSDKError_sdkException(a.error), CVSDKException_class()));
   /* A second answer changes nothing: the handler was called once. */
   CVSDKBlock_invokeWithResult_error(call.block, profile, NULL);
-  CHECK(answerCalls(&a) == 1);
-  answerFree(&a);
+  CHECK(outcomeCalls(&a) == 1);
+  outcomeFree(&a);
 
   /* A result of the wrong class fails the operation too. */
-  Answer wrong;
-  answerInit(&wrong);
-  CVSDKUserDao_getProfileByEmailEmail_completionHandler(dao, NULL, takeAnswer, &wrong);
+  Outcome wrong;
+  outcomeInit(&wrong);
+  CVSDKUserDao_getProfileByEmailEmail_completionHandler(dao, NULL, recordResult, &wrong);
   CVSDKObject *text = CVSDKString_initWithUTF8String("not a profile");
   CVSDKBlock_invokeWithResult_error(call.block, text, NULL);
-  awaitAnswer(&wrong);
+  awaitOutcome(&wrong);
   CHECK(wrong.result == NULL && wrong.error != NULL);
-  answerFree(&wrong);
+  outcomeFree(&wrong);
   CVSDKBase_release(text);
 
   CVSDKBase_setFailureHandler_context(NULL, NULL);
@@ -221,16 +221,16 @@ static void test_invalid_calls_fail_through_their_own_channel(void) {
 
   /* A receiver of another kind, or none, fails the operation through its handler. */
   CVSDKObject *profile = newProfile("ada@example.com");
-  Answer a;
-  answerInit(&a);
-  CVSDKUserDao_insertProfile_completionHandler(profile, profile, takeAnswer, &a);
-  CHECK(answerCalls(&a) == 1 && a.error != NULL && a.result == NULL);
-  answerFree(&a);
-  Answer b;
-  answerInit(&b);
-  CVSDKUserRepository_getUserWithCompletionHandler(NULL, takeAnswer, &b);
-  CHECK(answerCalls(&b) == 1 && b.error != NULL);
-  answerFree(&b);
+  Outcome a;
+  outcomeInit(&a);
+  CVSDKUserDao_insertProfile_completionHandler(profile, profile, recordResult, &a);
+  CHECK(outcomeCalls(&a) == 1 && a.error != NULL && a.result == NULL);
+  outcomeFree(&a);
+  Outcome b;
+  outcomeInit(&b);
+  CVSDKUserRepository_getUserWithCompletionHandler(NULL, recordResult, &b);
+  CHECK(outcomeCalls(&b) == 1 && b.error != NULL);
+  outcomeFree(&b);
 
   /* Without a completion handler, or with an incomplete function table: the failure handler. */
   HostCall call = {0};
@@ -336,24 +336,24 @@ static void test_record_protocols_pass_arguments_and_results_both_ways(void) {
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     fprintf(stderr, "  case %s\n", cases[i].name);
-    Answer a;
-    answerInit(&a);
-    cases[i].member(cases[i].self, user, takeAnswer, &a);
+    Outcome a;
+    outcomeInit(&a);
+    cases[i].member(cases[i].self, user, recordResult, &a);
     CHECK_TEXT(call.function, cases[i].hostFunction);
     CHECK(cases[i].takesUser ? CVSDKBase_isEqual(call.argument, user) : call.argument == NULL);
     CVSDKBlock_invokeWithResult_error(call.block, cases[i].result, NULL);
-    awaitAnswer(&a);
+    awaitOutcome(&a);
     CHECK(a.error == NULL && CVSDKBase_isEqual(a.result, cases[i].result));
-    answerFree(&a);
+    outcomeFree(&a);
 
     /* A record of the other protocol's kind is not a valid answer. */
-    Answer wrong;
-    answerInit(&wrong);
-    cases[i].member(cases[i].self, user, takeAnswer, &wrong);
+    Outcome wrong;
+    outcomeInit(&wrong);
+    cases[i].member(cases[i].self, user, recordResult, &wrong);
     CVSDKBlock_invokeWithResult_error(call.block, cases[i].result == response ? shown : response, NULL);
-    awaitAnswer(&wrong);
+    awaitOutcome(&wrong);
     CHECK(wrong.result == NULL && wrong.error != NULL);
-    answerFree(&wrong);
+    outcomeFree(&wrong);
   }
 
   CVSDKBase_release(user);
