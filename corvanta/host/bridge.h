@@ -121,6 +121,21 @@
 
 namespace corvanta::host {
 
+// Called while a failure is being handled: sets `*error` (when given) to an owned CVSDKError of
+// it, whatever its kind (null when even that fails, reported under `member`); answers false.
+inline bool failThroughErrorPointer(CVSDKObject** error, const char* member) noexcept {
+  const std::exception_ptr failure = currentError();
+  if (error) {
+    try {
+      *error = Any(errorToHost(failure, ErrorForm::Handler)).detach();
+    } catch (...) {
+      reportFailure(member, currentError());
+      *error = nullptr;
+    }
+  }
+  return false;
+}
+
 // A member with an error pointer: answers true, or false with `*error` (when given) set to an
 // owned CVSDKError of the failure, whatever its kind.
 template <class F>
@@ -130,15 +145,7 @@ bool withErrorPointer(CVSDKObject** error, F&& body) noexcept {
     std::forward<F>(body)();
     return true;
   } catch (...) {
-    const std::exception_ptr failure = currentError();
-    if (error) {
-      try {
-        *error = Any(errorToHost(failure, ErrorForm::Handler)).detach();
-      } catch (...) {
-        reportFailure("error pointer", currentError());
-      }
-    }
-    return false;
+    return failThroughErrorPointer(error, "error pointer");
   }
 }
 

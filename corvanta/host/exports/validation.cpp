@@ -7,6 +7,7 @@
 #include "CVSDK/CVSDKValidation.h"
 #include "corvanta/core/log/sdk_logger.h"
 #include "corvanta/host/block_object.h"
+#include "corvanta/host/bridge.h"
 #include "corvanta/host/convert.h"
 #include "corvanta/ui/error/allowed_characters_error.h"
 #include "corvanta/ui/error/empty_value_error.h"
@@ -151,23 +152,15 @@ const E& ruleOf(CVSDKObject* object, const CVSDKClass& cls, const char* paramete
 
 CVSDKObject* ruleToHost(std::exception_ptr rule) { return throwableToHost(std::move(rule)).detach(); }
 
-// Answers the validator's outcome; every failure sets the error pointer.
+// Answers the validator's outcome; every failure sets the error pointer, which a valid value
+// leaves alone.
 template <class Validate>
 bool validateForHost(CVSDKObject** error, Validate&& validate) noexcept {
   try {
     std::forward<Validate>(validate)();
     return true;
   } catch (...) {
-    const std::exception_ptr failure = currentError();
-    if (error) {
-      try {
-        *error = Any(errorToHost(failure, ErrorForm::Handler)).detach();
-      } catch (...) {
-        reportFailure("validateAndReturnError", currentError());
-        *error = nullptr;
-      }
-    }
-    return false;
+    return failThroughErrorPointer(error, "validateAndReturnError");
   }
 }
 
