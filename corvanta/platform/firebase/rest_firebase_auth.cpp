@@ -1,6 +1,7 @@
 #include "corvanta/platform/firebase/rest_firebase_auth.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -32,6 +33,13 @@ using Core = RestFirebaseAuth::Core;
 
 // A token with less than this left is refreshed before it is handed out.
 constexpr auto kTokenRefreshMargin = std::chrono::minutes(5);
+// The service's ID tokens live one hour; a lifetime past a day is none it gives, and such counts
+// (up to 2^63 seconds) would overflow the clock's arithmetic.
+constexpr long long kMaxTokenLifetimeSeconds = 24 * 60 * 60;
+// A user id has at most 128 characters and an e-mail address at most 254 bytes.
+constexpr std::size_t kMaxIdentityBytes = 1024;
+// Error messages of the service are one line; a longer one is cut before it becomes an error's text.
+constexpr std::size_t kMaxMessageBytes = 1024;
 
 // RFC 3986 percent-encoding of everything but the unreserved characters.
 std::string percentEncoded(std::string_view value) {
@@ -76,7 +84,8 @@ AuthServiceError errorOfAnswer(const TransportResponse& response) {
           error["errors"][0].is_object() && error["errors"][0].value("reason", Json()).is_string()) {
         reason = error["errors"][0]["reason"].get<std::string>();
       }
-      const std::string message = error["message"].get<std::string>();
+      std::string message = error["message"].get<std::string>();
+      if (message.size() > kMaxMessageBytes) message = text::wellFormed(std::string_view(message).substr(0, kMaxMessageBytes));
       return authServiceError(authErrorCodeOf(message, reason), message);
     }
   }
@@ -111,27 +120,35 @@ Task<Json> post(std::shared_ptr<Core> core, std::string url, Json body) {
   co_return answer;
 }
 
-std::string requiredText(const Json& answer, const char* field) {
+// A text field of the answer, present, not empty and at most `limit` bytes; anything else is the
+// internal error, raised before anything of the answer is kept.
+std::string requiredText(const Json& answer, const char* field, std::size_t limit) {
   auto found = answer.find(field);
   if (found == answer.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) {
     throw internalError(std::string("Firebase Authentication's answer lacks \"") + field + "\"");
   }
+  if (found->get_ref<const std::string&>().size() > limit) {
+    throw internalError(std::string("Firebase Authentication's answer has a \"") + field + "\" longer than " +
+                        std::to_string(limit) + " bytes");
+  }
   return found->get<std::string>();
 }
 
-// "3600" (the service sends seconds as text) or a number; a missing or odd value counts as
-// expired, so the next unforced fetch refreshes.
+// "3600" (the service sends seconds as text) or a number. A missing, negative, malformed or
+// absurd value (past a day) counts as expired, so the next unforced fetch refreshes.
 Clock::time_point expiryOf(const Json& answer, const char* field) {
-  auto found = answer.find(field);
   long long seconds = 0;
-  if (found != answer.end()) {
-    if (found->is_number_integer()) {
-      seconds = found->get<long long>();
+  if (auto found = answer.find(field); found != answer.end()) {
+    if (found->is_number_unsigned()) {
+      const auto value = found->get<std::uint64_t>();
+      if (value <= static_cast<std::uint64_t>(kMaxTokenLifetimeSeconds)) seconds = static_cast<long long>(value);
     } else if (found->is_string()) {
-      try {
-        seconds = std::stoll(found->get<std::string>());
-      } catch (const std::exception&) {
-        seconds = 0;
+      const std::string& digits = found->get_ref<const std::string&>();
+      // At most six digits: anything longer is past a day already and could overflow the sum.
+      if (!digits.empty() && digits.size() <= 6 &&
+          digits.find_first_not_of("0123456789") == std::string::npos) {
+        const long long value = std::stoll(digits);
+        if (value <= kMaxTokenLifetimeSeconds) seconds = value;
       }
     }
   }
@@ -176,7 +193,8 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
     std::string url = endpoint(*self->core_, self->core_->settings.secureTokenUrl, "token");
     Task<Json> refreshing = post(self->core_, std::move(url), std::move(body));
     Json answer = co_await std::move(refreshing);
-    Tokens fresh{requiredText(answer, "id_token"), requiredText(answer, "refresh_token"),
+    Tokens fresh{requiredText(answer, "id_token", RestFirebaseAuth::kMaxTokenBytes),
+                 requiredText(answer, "refresh_token", RestFirebaseAuth::kMaxTokenBytes),
                  expiryOf(answer, "expires_in")};
     std::string idToken = fresh.idToken;
     {
@@ -208,9 +226,10 @@ Task<std::shared_ptr<FirebaseUser>> signInWith(std::shared_ptr<Core> core, std::
   std::string url = endpoint(*core, core->settings.identityToolkitUrl, "accounts:" + call);
   Task<Json> signingIn = post(core, std::move(url), std::move(body));
   Json session = co_await std::move(signingIn);
-  RestFirebaseUser::Tokens tokens{requiredText(session, "idToken"), requiredText(session, "refreshToken"),
+  RestFirebaseUser::Tokens tokens{requiredText(session, "idToken", RestFirebaseAuth::kMaxTokenBytes),
+                                  requiredText(session, "refreshToken", RestFirebaseAuth::kMaxTokenBytes),
                                   expiryOf(session, "expiresIn")};
-  std::string uid = requiredText(session, "localId");
+  std::string uid = requiredText(session, "localId", kMaxIdentityBytes);
 
   Json lookupBody = {{"idToken", tokens.idToken}};
   std::string lookupUrl = endpoint(*core, core->settings.identityToolkitUrl, "accounts:lookup");
@@ -222,7 +241,13 @@ Task<std::shared_ptr<FirebaseUser>> signInWith(std::shared_ptr<Core> core, std::
   }
   const Json& account = (*users)[0];
   std::optional<std::string> email;
-  if (auto found = account.find("email"); found != account.end() && found->is_string()) email = found->get<std::string>();
+  if (auto found = account.find("email"); found != account.end() && found->is_string()) {
+    if (found->get_ref<const std::string&>().size() > kMaxIdentityBytes) {
+      throw internalError("Firebase Authentication's account look-up answered an e-mail address longer than " +
+                          std::to_string(kMaxIdentityBytes) + " bytes");
+    }
+    email = found->get<std::string>();
+  }
   bool verified = false;
   if (auto found = account.find("emailVerified"); found != account.end() && found->is_boolean()) verified = found->get<bool>();
 

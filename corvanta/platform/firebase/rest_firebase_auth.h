@@ -4,6 +4,7 @@
 // fills the user's e-mail and e-mail-verified flag. Errors are AuthServiceError of the Auth error
 // domain: the service's message decides the code; no answer at all is the network error.
 // Passwords and tokens only ever travel in request bodies; nothing here writes a log.
+#include <cstddef>
 #include <memory>
 
 #include "corvanta/data/core/network/http_transport.h"
@@ -14,6 +15,11 @@ namespace corvanta {
 
 class RestFirebaseAuth final : public FirebaseAuth {
  public:
+  // Real ID tokens are about 1 KiB and refresh tokens a few hundred bytes. An answer with a longer
+  // one is refused as the internal error and nothing of it is kept: it would otherwise reach the
+  // settings file, every request header and the host.
+  static constexpr std::size_t kMaxTokenBytes = 8 * 1024;
+
   RestFirebaseAuth(FirebaseAuthSettings settings, std::shared_ptr<HttpTransport> transport);
   // Lets go of the current user, which holds the client's state in turn.
   ~RestFirebaseAuth() override;

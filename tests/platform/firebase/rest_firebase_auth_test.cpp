@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -157,15 +158,22 @@ TEST_F(RestFirebaseAuthTest, RequestsNeedAnApiKeyAndSignInAPassword) {
 
 TEST_F(RestFirebaseAuthTest, TokenIsHeldUntilFiveMinutesBeforeItsEndThenRefreshed) {
   struct Case {
-    std::string expiresIn;
+    std::string expiresIn;  // the JSON value of "expiresIn"; empty leaves it out
     bool forced;
     bool refreshes;
   };
-  for (const auto& c : {Case{"3600", false, false}, Case{"3600", true, true}, Case{"290", false, true},
-                        Case{"soon", false, true}}) {
+  // Counts the clock cannot hold, negative, malformed and absurd ones all count as expired.
+  for (const auto& c : {Case{R"("3600")", false, false}, Case{"3600", false, false}, Case{R"("3600")", true, true},
+                        Case{R"("290")", false, true}, Case{R"("soon")", false, true}, Case{"", false, true},
+                        Case{R"("86400")", false, false}, Case{R"("86401")", false, true},
+                        Case{R"("99999999999")", false, true}, Case{R"("9223372036854775807")", false, true},
+                        Case{"9223372036854775807", false, true}, Case{"18446744073709551615", false, true},
+                        Case{"1e300", false, true}, Case{"3600.5", false, true}, Case{R"("-3600")", false, true},
+                        Case{"-3600", false, true}, Case{R"("3600abc")", false, true}, Case{R"(" 3600")", false, true},
+                        Case{"null", false, true}, Case{R"({"s":3600})", false, true}}) {
     transport->requests.clear();
-    transport->answer(200, R"({"localId":"u","idToken":"id-1","refreshToken":"r-1","expiresIn":")" + c.expiresIn +
-                               "\"}");
+    transport->answer(200, R"({"localId":"u","idToken":"id-1","refreshToken":"r-1")" +
+                               (c.expiresIn.empty() ? "" : R"(,"expiresIn":)" + c.expiresIn) + "}");
     transport->answer(200, kLookup);
     auto user = runBlocking(auth.signInAnonymously());
     if (c.refreshes) {
@@ -182,6 +190,81 @@ TEST_F(RestFirebaseAuthTest, TokenIsHeldUntilFiveMinutesBeforeItsEndThenRefreshe
       EXPECT_EQ(transport->requests.size(), 3u);
     }
   }
+}
+
+// Answers no real service gives: each is refused as the internal error before anything of it is
+// kept, and nobody becomes the current user.
+TEST_F(RestFirebaseAuthTest, HostileSignInAnswersAreRefusedAndKeepNothing) {
+  const std::string huge(8 * 1024 * 1024, 'x');
+  const std::string overBound(RestFirebaseAuth::kMaxTokenBytes + 1, 't');
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    std::string name;
+    std::string session;  // the sign-in answer
+    std::string lookup;   // the look-up answer, when the sign-in answer passes
+  };
+  const std::vector<Case> cases = {
+      {"Truncated", R"({"localId":"u","idToken":"i)", ""},
+      {"NotUtf8", "{\"localId\":\"u\xff\",\"idToken\":\"i\",\"refreshToken\":\"r\"}", ""},
+      {"DeeplyNested", deep, ""},
+      {"Empty", "", ""},
+      {"MissingUser", R"({"idToken":"i","refreshToken":"r","expiresIn":"3600"})", ""},
+      {"MissingRefreshToken", R"({"localId":"u","idToken":"i","expiresIn":"3600"})", ""},
+      {"UserOfWrongType", R"({"localId":7,"idToken":"i","refreshToken":"r"})", ""},
+      {"RefreshTokenOfWrongType", R"({"localId":"u","idToken":"i","refreshToken":{"a":1}})", ""},
+      {"EmptyToken", R"({"localId":"u","idToken":"","refreshToken":"r"})", ""},
+      {"HugeIdToken", R"({"localId":"u","idToken":")" + huge + R"(","refreshToken":"r"})", ""},
+      {"IdTokenOverTheBound", R"({"localId":"u","idToken":")" + overBound + R"(","refreshToken":"r"})", ""},
+      {"HugeRefreshToken", R"({"localId":"u","idToken":"i","refreshToken":")" + huge + R"("})", ""},
+      {"HugeUserId", R"({"localId":")" + huge + R"(","idToken":"i","refreshToken":"r"})", ""},
+      {"LookupNotJson", kSession, "<html>"},
+      {"LookupUsersNotAnArray", kSession, R"({"users":{"email":"a@b.io"}})"},
+      {"LookupUserNotAnObject", kSession, R"({"users":[5]})"},
+      {"LookupHugeEmail", kSession, R"({"users":[{"localId":"u","email":")" + huge + R"("}]})"},
+  };
+  for (const auto& c : cases) {
+    transport->requests.clear();
+    transport->answer(200, c.session);
+    if (!c.lookup.empty()) transport->answer(200, c.lookup);
+    const auto error = failureOf(auth.signInAnonymously());
+    EXPECT_EQ(error.code(), 17999) << c.name;
+    EXPECT_LE(error.description().size(), 200u) << c.name;
+    EXPECT_EQ(auth.currentUser(), nullptr) << c.name;
+    EXPECT_EQ(transport->requests.size(), c.lookup.empty() ? 1u : 2u) << c.name;
+  }
+}
+
+TEST_F(RestFirebaseAuthTest, OddButHarmlessAccountFieldsAreReadAsAbsent) {
+  transport->answer(200, kSession);
+  transport->answer(200, R"({"users":[{"localId":"uid-1","email":17,"emailVerified":"yes"}]})");
+  auto user = runBlocking(auth.signInAnonymously());
+  EXPECT_EQ(user->email(), std::nullopt);
+  EXPECT_FALSE(user->isEmailVerified());
+}
+
+TEST_F(RestFirebaseAuthTest, HugeErrorMessageIsCutToABoundedDescription) {
+  transport->answer(400, R"({"error":{"code":400,"message":"INVALID_PASSWORD : )" + std::string(8 << 20, 'm') +
+                             R"("}})");
+  const auto error = failureOf(auth.signIn("a@b.io", "pw"));
+  EXPECT_EQ(error.code(), 17009);
+  EXPECT_LE(error.description().size(), 1024u);
+  EXPECT_TRUE(error.description().starts_with("INVALID_PASSWORD : mmm"));
+}
+
+// A refresh answered with a token past the bound fails and leaves the held tokens as they were.
+TEST_F(RestFirebaseAuthTest, RefreshAnsweredWithAnOversizedTokenKeepsTheHeldTokens) {
+  transport->answer(200, kSession);
+  transport->answer(200, kLookup);
+  auto user = runBlocking(auth.signInAnonymously());
+  const std::string overBound(RestFirebaseAuth::kMaxTokenBytes + 1, 't');
+  transport->answer(200, R"({"id_token":")" + overBound + R"(","refresh_token":"r-2","expires_in":"3600"})");
+  transport->answer(200, R"({"id_token":"id-2","refresh_token":")" + overBound + R"(","expires_in":"3600"})");
+  EXPECT_EQ(failureOf(user->getIdToken(true)).code(), 17999);
+  EXPECT_EQ(failureOf(user->getIdToken(true)).code(), 17999);
+  EXPECT_EQ(runBlocking(user->getIdToken(false)), "id-1");
+  transport->answer(200, R"({"id_token":"id-3","refresh_token":"r-3","expires_in":"3600"})");
+  EXPECT_EQ(runBlocking(user->getIdToken(true)), "id-3");
+  EXPECT_EQ(Json::parse(transport->requests.back().body)["refresh_token"], "refresh-1");
 }
 
 }  // namespace
