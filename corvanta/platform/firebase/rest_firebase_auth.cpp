@@ -66,6 +66,7 @@ AuthServiceError internalError(std::string description) {
 }
 
 std::string endpoint(const Core& core, const std::string& base, const std::string& name) {
+  if (core.settings.invalidSetting) throw internalError(*core.settings.invalidSetting);
   if (core.settings.apiKey.empty()) {
     throw authServiceError(kAuthInvalidApiKey,
                            "No Firebase API key is configured (set CORVANTA_FIREBASE_API_KEY)");
