@@ -1,5 +1,6 @@
 #include "corvanta/platform/firebase/rest_firebase_auth.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,12 +20,21 @@ using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 struct RestFirebaseAuth::Core {
-  Core(FirebaseAuthSettings s, std::shared_ptr<HttpTransport> t) : settings(std::move(s)), transport(std::move(t)) {}
+  Core(FirebaseAuthSettings s, std::shared_ptr<HttpTransport> t, std::optional<SessionFile> f)
+      : settings(std::move(s)), transport(std::move(t)), sessionFile(std::move(f)) {}
 
   const FirebaseAuthSettings settings;
   const std::shared_ptr<HttpTransport> transport;
+  const std::optional<SessionFile> sessionFile;
+
   mutable std::mutex mutex;
   std::shared_ptr<FirebaseUser> current;
+  bool sessionRead = false;
+  // Counts the changes of the current user's session; the file is written in this order.
+  std::uint64_t changes = 0;
+
+  std::mutex fileMutex;
+  std::uint64_t changesWritten = 0;  // under fileMutex
 };
 
 namespace {
@@ -36,8 +46,7 @@ constexpr auto kTokenRefreshMargin = std::chrono::minutes(5);
 // The service's ID tokens live one hour; a lifetime past a day is none it gives, and such counts
 // (up to 2^63 seconds) would overflow the clock's arithmetic.
 constexpr long long kMaxTokenLifetimeSeconds = 24 * 60 * 60;
-// A user id has at most 128 characters and an e-mail address at most 254 bytes.
-constexpr std::size_t kMaxIdentityBytes = 1024;
+constexpr std::size_t kMaxIdentityBytes = kMaxAuthIdentityBytes;
 // Error messages of the service are one line; a longer one is cut before it becomes an error's text.
 constexpr std::size_t kMaxMessageBytes = 1024;
 
@@ -156,6 +165,9 @@ Clock::time_point expiryOf(const Json& answer, const char* field) {
   return Clock::now() + std::chrono::seconds(seconds);
 }
 
+class RestFirebaseUser;
+void keepIfCurrent(Core& core, const RestFirebaseUser* user);
+
 class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_from_this<RestFirebaseUser> {
  public:
   struct Tokens {
@@ -180,6 +192,14 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
   }
   Task<void> sendEmailVerification() override { return sendVerification(shared_from_this()); }
 
+  KeptSession kept() const {
+    std::lock_guard lock(mutex_);
+    const auto left = tokens_.expiresAt - Clock::now();
+    return KeptSession{uid_, email_, emailVerified_, tokens_.refreshToken, tokens_.idToken,
+                       std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                           std::chrono::system_clock::now() + left)};
+  }
+
  private:
   static Task<std::optional<std::string>> fetchToken(std::shared_ptr<RestFirebaseUser> self, bool forceRefresh) {
     std::string refreshToken;
@@ -202,6 +222,7 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
       std::lock_guard lock(self->mutex_);
       self->tokens_ = std::move(fresh);
     }
+    keepIfCurrent(*self->core_, self.get());
     co_return idToken;
   }
 
@@ -218,9 +239,79 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
   const std::string uid_;
   const std::optional<std::string> email_;
   const bool emailVerified_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   Tokens tokens_;
 };
+
+// Writes the session of change number `change`, unless a later change is written already. A file
+// that cannot be written is removed, so that a later launch finds nobody rather than a user
+// signed in before.
+void keep(Core& core, std::uint64_t change, const KeptSession& session) {
+  if (!core.sessionFile) return;
+  std::lock_guard lock(core.fileMutex);
+  if (change <= core.changesWritten) return;
+  core.changesWritten = change;
+  try {
+    core.sessionFile->write(session);
+  } catch (...) {
+    core.sessionFile->remove();
+  }
+}
+
+// The user becomes the current user, in memory and in the file.
+void switchTo(Core& core, const std::shared_ptr<RestFirebaseUser>& user) {
+  std::uint64_t change;
+  KeptSession session;
+  {
+    std::lock_guard lock(core.mutex);
+    core.sessionRead = true;
+    core.current = user;
+    change = ++core.changes;
+    session = user->kept();
+  }
+  keep(core, change, session);
+}
+
+// After a refresh: the file follows the current user's new tokens, never another user's.
+void keepIfCurrent(Core& core, const RestFirebaseUser* user) {
+  std::uint64_t change;
+  KeptSession session;
+  {
+    std::lock_guard lock(core.mutex);
+    if (core.current.get() != user) return;
+    change = ++core.changes;
+    session = user->kept();
+  }
+  keep(core, change, session);
+}
+
+std::shared_ptr<FirebaseUser> userOfKept(const std::shared_ptr<Core>& core, KeptSession kept) {
+  // The time left on the kept token, within what the service gives; none without a token.
+  auto left = kept.idTokenExpiresAt - std::chrono::system_clock::now();
+  if (kept.idToken.empty() || left < std::chrono::system_clock::duration::zero()) {
+    left = std::chrono::system_clock::duration::zero();
+  }
+  left = std::min<std::chrono::system_clock::duration>(left, std::chrono::seconds(kMaxTokenLifetimeSeconds));
+  RestFirebaseUser::Tokens tokens{std::move(kept.idToken), std::move(kept.refreshToken),
+                                  Clock::now() + std::chrono::duration_cast<Clock::duration>(left)};
+  return std::make_shared<RestFirebaseUser>(core, std::move(kept.uid), std::move(kept.email), kept.emailVerified,
+                                            std::move(tokens));
+}
+
+// The service names its project by the API key; a session of other bases or another key is not
+// this client's. Only a digest is kept, not the key.
+std::string serviceOf(const FirebaseAuthSettings& settings) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const std::string* part : {&settings.apiKey, &settings.identityToolkitUrl, &settings.secureTokenUrl}) {
+    for (unsigned char c : *part + '\n') {
+      hash ^= c;
+      hash *= 1099511628211ull;
+    }
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
 
 // One sign-up or sign-in call, then the account look-up; the user becomes the current user.
 Task<std::shared_ptr<FirebaseUser>> signInWith(std::shared_ptr<Core> core, std::string call, Json body) {
@@ -252,12 +343,8 @@ Task<std::shared_ptr<FirebaseUser>> signInWith(std::shared_ptr<Core> core, std::
   bool verified = false;
   if (auto found = account.find("emailVerified"); found != account.end() && found->is_boolean()) verified = found->get<bool>();
 
-  std::shared_ptr<FirebaseUser> user =
-      std::make_shared<RestFirebaseUser>(core, std::move(uid), std::move(email), verified, std::move(tokens));
-  {
-    std::lock_guard lock(core->mutex);
-    core->current = user;
-  }
+  auto user = std::make_shared<RestFirebaseUser>(core, std::move(uid), std::move(email), verified, std::move(tokens));
+  switchTo(*core, user);
   co_return user;
 }
 
@@ -275,8 +362,12 @@ Task<void> sendReset(std::shared_ptr<Core> core, std::string email) {
 
 }  // namespace
 
-RestFirebaseAuth::RestFirebaseAuth(FirebaseAuthSettings settings, std::shared_ptr<HttpTransport> transport)
-    : core_(std::make_shared<Core>(std::move(settings), std::move(transport))) {}
+RestFirebaseAuth::RestFirebaseAuth(FirebaseAuthSettings settings, std::shared_ptr<HttpTransport> transport,
+                                   std::optional<std::string> sessionDirectory) {
+  std::optional<SessionFile> sessionFile;
+  if (sessionDirectory) sessionFile.emplace(std::move(*sessionDirectory), serviceOf(settings));
+  core_ = std::make_shared<Core>(std::move(settings), std::move(transport), std::move(sessionFile));
+}
 
 RestFirebaseAuth::~RestFirebaseAuth() {
   std::lock_guard lock(core_->mutex);
@@ -285,6 +376,13 @@ RestFirebaseAuth::~RestFirebaseAuth() {
 
 std::shared_ptr<FirebaseUser> RestFirebaseAuth::currentUser() const {
   std::lock_guard lock(core_->mutex);
+  if (!core_->sessionRead) {
+    // The kept session is read once, when it is first needed; a sign-in before that wins over it.
+    core_->sessionRead = true;
+    if (core_->sessionFile) {
+      if (auto kept = core_->sessionFile->read()) core_->current = userOfKept(core_, std::move(*kept));
+    }
+  }
   return core_->current;
 }
 
