@@ -218,11 +218,15 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
                  requiredText(answer, "refresh_token", RestFirebaseAuth::kMaxTokenBytes),
                  expiryOf(answer, "expires_in")};
     std::string idToken = fresh.idToken;
+    bool rotated;
     {
       std::lock_guard lock(self->mutex_);
+      rotated = fresh.refreshToken != self->tokens_.refreshToken;
       self->tokens_ = std::move(fresh);
     }
-    keepIfCurrent(*self->core_, self.get());
+    // The kept session changes with the refresh token. A new ID token alone is not written: every
+    // backend request forces a refresh, and the kept ID token stays valid with its own expiry.
+    if (rotated) keepIfCurrent(*self->core_, self.get());
     co_return idToken;
   }
 

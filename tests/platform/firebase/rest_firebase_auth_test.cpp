@@ -350,6 +350,14 @@ TEST_F(KeptSessionTest, SignedInUserSurvivesARestartAndFollowsItsRefreshes) {
   EXPECT_EQ(runBlocking(user->getIdToken(true)), "id-2");
   EXPECT_EQ(Json::parse(transport->requests.back().body)["refresh_token"], "refresh-1");
   EXPECT_EQ(keptRefreshToken(), "refresh-2");
+  // A refresh that keeps the refresh token leaves the file as it is.
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  transport->answer(200, R"({"id_token":"id-3","refresh_token":"refresh-2","expires_in":"3600"})");
+  EXPECT_EQ(runBlocking(user->getIdToken(true)), "id-3");
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 TEST_F(KeptSessionTest, TheFileAlwaysHoldsTheUserSignedInLast) {
