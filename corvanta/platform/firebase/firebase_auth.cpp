@@ -6,7 +6,8 @@ namespace corvanta {
 
 std::shared_ptr<FirebaseAuth> FirebaseAuth::shared() {
   static const std::shared_ptr<FirebaseAuth> auth =
-      std::make_shared<RestFirebaseAuth>(FirebaseAuthSettings::fromEnvironment(), HttpTransport::shared());
+      std::make_shared<RestFirebaseAuth>(FirebaseAuthSettings::fromEnvironment(), HttpTransport::shared(),
+                                         SessionFile::standardDirectory());
   return auth;
 }
 

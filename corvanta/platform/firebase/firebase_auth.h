@@ -1,7 +1,8 @@
 #pragma once
-// Firebase Authentication as the library uses it: the signed-in user held in memory, and the
-// sign-up, sign-in, token and e-mail calls. FirebaseAuth::shared() is the default application's
-// object (settings from the environment, the process-wide HTTP transport).
+// Firebase Authentication as the library uses it: the signed-in user, and the sign-up, sign-in,
+// token and e-mail calls. FirebaseAuth::shared() is the default application's object (settings
+// from the environment, the process-wide HTTP transport, the signed-in user kept across launches
+// in an owner-only file below the Application Support stand-in).
 //
 // Every call that waits holds no thread, and it resumes on the dispatcher of the task that awaits
 // it (the transport's contract), never on a pool of its own: a caller blocked in runBlocking on an
@@ -34,7 +35,8 @@ class FirebaseAuth {
   // The default application's authentication object; built on first use, never closed.
   static std::shared_ptr<FirebaseAuth> shared();
 
-  // The user of the last successful sign-up or sign-in; null before the first.
+  // The user of the last successful sign-up or sign-in, of this launch or a kept earlier one;
+  // null when there is none.
   virtual std::shared_ptr<FirebaseUser> currentUser() const = 0;
   virtual Task<std::shared_ptr<FirebaseUser>> createUser(std::string email, std::string password) = 0;
   virtual Task<std::shared_ptr<FirebaseUser>> signIn(std::string email, std::string password) = 0;

@@ -1,6 +1,8 @@
 #include "corvanta/platform/firebase/rest_firebase_auth.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -18,12 +20,21 @@ using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 struct RestFirebaseAuth::Core {
-  Core(FirebaseAuthSettings s, std::shared_ptr<HttpTransport> t) : settings(std::move(s)), transport(std::move(t)) {}
+  Core(FirebaseAuthSettings s, std::shared_ptr<HttpTransport> t, std::optional<SessionFile> f)
+      : settings(std::move(s)), transport(std::move(t)), sessionFile(std::move(f)) {}
 
   const FirebaseAuthSettings settings;
   const std::shared_ptr<HttpTransport> transport;
+  const std::optional<SessionFile> sessionFile;
+
   mutable std::mutex mutex;
   std::shared_ptr<FirebaseUser> current;
+  bool sessionRead = false;
+  // Counts the changes of the current user's session; the file is written in this order.
+  std::uint64_t changes = 0;
+
+  std::mutex fileMutex;
+  std::uint64_t changesWritten = 0;  // under fileMutex
 };
 
 namespace {
@@ -32,6 +43,12 @@ using Core = RestFirebaseAuth::Core;
 
 // A token with less than this left is refreshed before it is handed out.
 constexpr auto kTokenRefreshMargin = std::chrono::minutes(5);
+// The service's ID tokens live one hour; a lifetime past a day is none it gives, and such counts
+// (up to 2^63 seconds) would overflow the clock's arithmetic.
+constexpr long long kMaxTokenLifetimeSeconds = 24 * 60 * 60;
+constexpr std::size_t kMaxIdentityBytes = kMaxAuthIdentityBytes;
+// Error messages of the service are one line; a longer one is cut before it becomes an error's text.
+constexpr std::size_t kMaxMessageBytes = 1024;
 
 // RFC 3986 percent-encoding of everything but the unreserved characters.
 std::string percentEncoded(std::string_view value) {
@@ -58,6 +75,7 @@ AuthServiceError internalError(std::string description) {
 }
 
 std::string endpoint(const Core& core, const std::string& base, const std::string& name) {
+  if (core.settings.invalidSetting) throw internalError(*core.settings.invalidSetting);
   if (core.settings.apiKey.empty()) {
     throw authServiceError(kAuthInvalidApiKey,
                            "No Firebase API key is configured (set CORVANTA_FIREBASE_API_KEY)");
@@ -76,7 +94,8 @@ AuthServiceError errorOfAnswer(const TransportResponse& response) {
           error["errors"][0].is_object() && error["errors"][0].value("reason", Json()).is_string()) {
         reason = error["errors"][0]["reason"].get<std::string>();
       }
-      const std::string message = error["message"].get<std::string>();
+      std::string message = error["message"].get<std::string>();
+      if (message.size() > kMaxMessageBytes) message = text::wellFormed(std::string_view(message).substr(0, kMaxMessageBytes));
       return authServiceError(authErrorCodeOf(message, reason), message);
     }
   }
@@ -111,32 +130,43 @@ Task<Json> post(std::shared_ptr<Core> core, std::string url, Json body) {
   co_return answer;
 }
 
-std::string requiredText(const Json& answer, const char* field) {
+// A text field of the answer, present, not empty and at most `limit` bytes; anything else is the
+// internal error, raised before anything of the answer is kept.
+std::string requiredText(const Json& answer, const char* field, std::size_t limit) {
   auto found = answer.find(field);
   if (found == answer.end() || !found->is_string() || found->get_ref<const std::string&>().empty()) {
     throw internalError(std::string("Firebase Authentication's answer lacks \"") + field + "\"");
   }
+  if (found->get_ref<const std::string&>().size() > limit) {
+    throw internalError(std::string("Firebase Authentication's answer has a \"") + field + "\" longer than " +
+                        std::to_string(limit) + " bytes");
+  }
   return found->get<std::string>();
 }
 
-// "3600" (the service sends seconds as text) or a number; a missing or odd value counts as
-// expired, so the next unforced fetch refreshes.
+// "3600" (the service sends seconds as text) or a number. A missing, negative, malformed or
+// absurd value (past a day) counts as expired, so the next unforced fetch refreshes.
 Clock::time_point expiryOf(const Json& answer, const char* field) {
-  auto found = answer.find(field);
   long long seconds = 0;
-  if (found != answer.end()) {
-    if (found->is_number_integer()) {
-      seconds = found->get<long long>();
+  if (auto found = answer.find(field); found != answer.end()) {
+    if (found->is_number_unsigned()) {
+      const auto value = found->get<std::uint64_t>();
+      if (value <= static_cast<std::uint64_t>(kMaxTokenLifetimeSeconds)) seconds = static_cast<long long>(value);
     } else if (found->is_string()) {
-      try {
-        seconds = std::stoll(found->get<std::string>());
-      } catch (const std::exception&) {
-        seconds = 0;
+      const std::string& digits = found->get_ref<const std::string&>();
+      // At most six digits: anything longer is past a day already and could overflow the sum.
+      if (!digits.empty() && digits.size() <= 6 &&
+          digits.find_first_not_of("0123456789") == std::string::npos) {
+        const long long value = std::stoll(digits);
+        if (value <= kMaxTokenLifetimeSeconds) seconds = value;
       }
     }
   }
   return Clock::now() + std::chrono::seconds(seconds);
 }
+
+class RestFirebaseUser;
+void keepIfCurrent(Core& core, const RestFirebaseUser* user);
 
 class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_from_this<RestFirebaseUser> {
  public:
@@ -162,6 +192,14 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
   }
   Task<void> sendEmailVerification() override { return sendVerification(shared_from_this()); }
 
+  KeptSession kept() const {
+    std::lock_guard lock(mutex_);
+    const auto left = tokens_.expiresAt - Clock::now();
+    return KeptSession{uid_, email_, emailVerified_, tokens_.refreshToken, tokens_.idToken,
+                       std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                           std::chrono::system_clock::now() + left)};
+  }
+
  private:
   static Task<std::optional<std::string>> fetchToken(std::shared_ptr<RestFirebaseUser> self, bool forceRefresh) {
     std::string refreshToken;
@@ -176,13 +214,19 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
     std::string url = endpoint(*self->core_, self->core_->settings.secureTokenUrl, "token");
     Task<Json> refreshing = post(self->core_, std::move(url), std::move(body));
     Json answer = co_await std::move(refreshing);
-    Tokens fresh{requiredText(answer, "id_token"), requiredText(answer, "refresh_token"),
+    Tokens fresh{requiredText(answer, "id_token", RestFirebaseAuth::kMaxTokenBytes),
+                 requiredText(answer, "refresh_token", RestFirebaseAuth::kMaxTokenBytes),
                  expiryOf(answer, "expires_in")};
     std::string idToken = fresh.idToken;
+    bool rotated;
     {
       std::lock_guard lock(self->mutex_);
+      rotated = fresh.refreshToken != self->tokens_.refreshToken;
       self->tokens_ = std::move(fresh);
     }
+    // The kept session changes with the refresh token. A new ID token alone is not written: every
+    // backend request forces a refresh, and the kept ID token stays valid with its own expiry.
+    if (rotated) keepIfCurrent(*self->core_, self.get());
     co_return idToken;
   }
 
@@ -199,18 +243,89 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
   const std::string uid_;
   const std::optional<std::string> email_;
   const bool emailVerified_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   Tokens tokens_;
 };
+
+// Writes the session of change number `change`, unless a later change is written already. A file
+// that cannot be written is removed, so that a later launch finds nobody rather than a user
+// signed in before.
+void keep(Core& core, std::uint64_t change, const KeptSession& session) {
+  if (!core.sessionFile) return;
+  std::lock_guard lock(core.fileMutex);
+  if (change <= core.changesWritten) return;
+  core.changesWritten = change;
+  try {
+    core.sessionFile->write(session);
+  } catch (...) {
+    core.sessionFile->remove();
+  }
+}
+
+// The user becomes the current user, in memory and in the file.
+void switchTo(Core& core, const std::shared_ptr<RestFirebaseUser>& user) {
+  std::uint64_t change;
+  KeptSession session;
+  {
+    std::lock_guard lock(core.mutex);
+    core.sessionRead = true;
+    core.current = user;
+    change = ++core.changes;
+    session = user->kept();
+  }
+  keep(core, change, session);
+}
+
+// After a refresh: the file follows the current user's new tokens, never another user's.
+void keepIfCurrent(Core& core, const RestFirebaseUser* user) {
+  std::uint64_t change;
+  KeptSession session;
+  {
+    std::lock_guard lock(core.mutex);
+    if (core.current.get() != user) return;
+    change = ++core.changes;
+    session = user->kept();
+  }
+  keep(core, change, session);
+}
+
+std::shared_ptr<FirebaseUser> userOfKept(const std::shared_ptr<Core>& core, KeptSession kept) {
+  // The time left on the kept token, within what the service gives; none without a token.
+  auto left = kept.idTokenExpiresAt - std::chrono::system_clock::now();
+  if (kept.idToken.empty() || left < std::chrono::system_clock::duration::zero()) {
+    left = std::chrono::system_clock::duration::zero();
+  }
+  left = std::min<std::chrono::system_clock::duration>(left, std::chrono::seconds(kMaxTokenLifetimeSeconds));
+  RestFirebaseUser::Tokens tokens{std::move(kept.idToken), std::move(kept.refreshToken),
+                                  Clock::now() + std::chrono::duration_cast<Clock::duration>(left)};
+  return std::make_shared<RestFirebaseUser>(core, std::move(kept.uid), std::move(kept.email), kept.emailVerified,
+                                            std::move(tokens));
+}
+
+// The service names its project by the API key; a session of other bases or another key is not
+// this client's. Only a digest is kept, not the key.
+std::string serviceOf(const FirebaseAuthSettings& settings) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const std::string* part : {&settings.apiKey, &settings.identityToolkitUrl, &settings.secureTokenUrl}) {
+    for (unsigned char c : *part + '\n') {
+      hash ^= c;
+      hash *= 1099511628211ull;
+    }
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
 
 // One sign-up or sign-in call, then the account look-up; the user becomes the current user.
 Task<std::shared_ptr<FirebaseUser>> signInWith(std::shared_ptr<Core> core, std::string call, Json body) {
   std::string url = endpoint(*core, core->settings.identityToolkitUrl, "accounts:" + call);
   Task<Json> signingIn = post(core, std::move(url), std::move(body));
   Json session = co_await std::move(signingIn);
-  RestFirebaseUser::Tokens tokens{requiredText(session, "idToken"), requiredText(session, "refreshToken"),
+  RestFirebaseUser::Tokens tokens{requiredText(session, "idToken", RestFirebaseAuth::kMaxTokenBytes),
+                                  requiredText(session, "refreshToken", RestFirebaseAuth::kMaxTokenBytes),
                                   expiryOf(session, "expiresIn")};
-  std::string uid = requiredText(session, "localId");
+  std::string uid = requiredText(session, "localId", kMaxIdentityBytes);
 
   Json lookupBody = {{"idToken", tokens.idToken}};
   std::string lookupUrl = endpoint(*core, core->settings.identityToolkitUrl, "accounts:lookup");
@@ -222,16 +337,18 @@ Task<std::shared_ptr<FirebaseUser>> signInWith(std::shared_ptr<Core> core, std::
   }
   const Json& account = (*users)[0];
   std::optional<std::string> email;
-  if (auto found = account.find("email"); found != account.end() && found->is_string()) email = found->get<std::string>();
+  if (auto found = account.find("email"); found != account.end() && found->is_string()) {
+    if (found->get_ref<const std::string&>().size() > kMaxIdentityBytes) {
+      throw internalError("Firebase Authentication's account look-up answered an e-mail address longer than " +
+                          std::to_string(kMaxIdentityBytes) + " bytes");
+    }
+    email = found->get<std::string>();
+  }
   bool verified = false;
   if (auto found = account.find("emailVerified"); found != account.end() && found->is_boolean()) verified = found->get<bool>();
 
-  std::shared_ptr<FirebaseUser> user =
-      std::make_shared<RestFirebaseUser>(core, std::move(uid), std::move(email), verified, std::move(tokens));
-  {
-    std::lock_guard lock(core->mutex);
-    core->current = user;
-  }
+  auto user = std::make_shared<RestFirebaseUser>(core, std::move(uid), std::move(email), verified, std::move(tokens));
+  switchTo(*core, user);
   co_return user;
 }
 
@@ -249,8 +366,12 @@ Task<void> sendReset(std::shared_ptr<Core> core, std::string email) {
 
 }  // namespace
 
-RestFirebaseAuth::RestFirebaseAuth(FirebaseAuthSettings settings, std::shared_ptr<HttpTransport> transport)
-    : core_(std::make_shared<Core>(std::move(settings), std::move(transport))) {}
+RestFirebaseAuth::RestFirebaseAuth(FirebaseAuthSettings settings, std::shared_ptr<HttpTransport> transport,
+                                   std::optional<std::string> sessionDirectory) {
+  std::optional<SessionFile> sessionFile;
+  if (sessionDirectory) sessionFile.emplace(std::move(*sessionDirectory), serviceOf(settings));
+  core_ = std::make_shared<Core>(std::move(settings), std::move(transport), std::move(sessionFile));
+}
 
 RestFirebaseAuth::~RestFirebaseAuth() {
   std::lock_guard lock(core_->mutex);
@@ -259,6 +380,13 @@ RestFirebaseAuth::~RestFirebaseAuth() {
 
 std::shared_ptr<FirebaseUser> RestFirebaseAuth::currentUser() const {
   std::lock_guard lock(core_->mutex);
+  if (!core_->sessionRead) {
+    // The kept session is read once, when it is first needed; a sign-in before that wins over it.
+    core_->sessionRead = true;
+    if (core_->sessionFile) {
+      if (auto kept = core_->sessionFile->read()) core_->current = userOfKept(core_, std::move(*kept));
+    }
+  }
   return core_->current;
 }
 

@@ -1,0 +1,199 @@
+#include "corvanta/platform/firebase/session_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "corvanta/core/error/throwable.h"
+
+namespace corvanta {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kFormatVersion = 1;
+constexpr const char* kFileName = "current_user.json";
+// A sound file is a few KiB at most.
+constexpr off_t kMaxFileBytes = 64 * 1024;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void ioFailure(const std::string& what, const std::string& path, int error) {
+  throw IOException(std::optional<std::string>(what + " " + path + ": " + std::strerror(error)));
+}
+
+// Ours alone: a regular file or folder (as asked) of this user that nobody else may use.
+bool ownerOnly(const struct stat& st, bool directory) {
+  const bool kind = directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+  return kind && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+const std::string* boundedText(const Json& object, const char* field, std::size_t limit, bool mayBeEmpty) {
+  auto found = object.find(field);
+  if (found == object.end() || !found->is_string()) return nullptr;
+  const auto& value = found->get_ref<const std::string&>();
+  if (value.size() > limit || (!mayBeEmpty && value.empty())) return nullptr;
+  return &value;
+}
+
+void writeAll(int fd, std::string_view bytes, const std::string& path) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ioFailure("Unable to write", path, errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+// The folder exists, is ours, and is ours alone (a folder we made wider by hand is narrowed).
+void prepareDirectory(const std::string& directory) {
+  if (!makeOwnerOnlyDirectories(directory)) ioFailure("Unable to create directory", directory, errno ? errno : ENOTDIR);
+  struct stat st {};
+  if (::lstat(directory.c_str(), &st) != 0) ioFailure("Unable to inspect", directory, errno);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) ioFailure("Not a folder of this user:", directory, EPERM);
+  if ((st.st_mode & 077) != 0 && ::chmod(directory.c_str(), 0700) != 0) ioFailure("Unable to protect", directory, errno);
+}
+
+}  // namespace
+
+SessionFile::SessionFile(std::string directory, std::string service)
+    : directory_(std::move(directory)), service_(std::move(service)), path_(directory_ + "/" + kFileName) {}
+
+std::optional<std::string> SessionFile::standardDirectory(const EnvironmentLookup& env) {
+  auto support = applicationSupportDirectory(env);
+  if (!support) return std::nullopt;
+  return *support + "/firebase-auth";
+}
+
+std::string SessionFile::encode(const KeptSession& session, std::string_view service) {
+  const auto expiry =
+      std::chrono::duration_cast<std::chrono::seconds>(session.idTokenExpiresAt.time_since_epoch()).count();
+  Json body = {{"version", kFormatVersion},
+               {"service", service},
+               {"uid", session.uid},
+               {"email", session.email ? Json(*session.email) : Json(nullptr)},
+               {"emailVerified", session.emailVerified},
+               {"refreshToken", session.refreshToken},
+               {"idToken", session.idToken},
+               {"idTokenExpiresAt", static_cast<long long>(expiry)}};
+  return body.dump();
+}
+
+std::optional<KeptSession> SessionFile::decode(std::string_view bytes, std::string_view service) {
+  const Json body = Json::parse(bytes, nullptr, false);
+  if (!body.is_object()) return std::nullopt;
+  auto version = body.find("version");
+  if (version == body.end() || !version->is_number_integer() || version->get<long long>() != kFormatVersion) {
+    return std::nullopt;
+  }
+  auto kept = body.find("service");
+  if (kept == body.end() || !kept->is_string() || kept->get_ref<const std::string&>() != service) return std::nullopt;
+
+  const std::string* uid = boundedText(body, "uid", kMaxAuthIdentityBytes, false);
+  const std::string* refreshToken = boundedText(body, "refreshToken", kMaxAuthTokenBytes, false);
+  const std::string* idToken = boundedText(body, "idToken", kMaxAuthTokenBytes, true);
+  auto email = body.find("email");
+  auto verified = body.find("emailVerified");
+  auto expiry = body.find("idTokenExpiresAt");
+  if (!uid || !refreshToken || !idToken || email == body.end() || verified == body.end() || !verified->is_boolean() ||
+      expiry == body.end() || !expiry->is_number_integer()) {
+    return std::nullopt;
+  }
+  KeptSession session;
+  if (email->is_string()) {
+    session.email = boundedText(body, "email", kMaxAuthIdentityBytes, true) ? std::optional(email->get<std::string>())
+                                                                           : std::nullopt;
+    if (!session.email) return std::nullopt;
+  } else if (!email->is_null()) {
+    return std::nullopt;
+  }
+  session.uid = *uid;
+  session.emailVerified = verified->get<bool>();
+  session.refreshToken = *refreshToken;
+  session.idToken = *idToken;
+  // Any count the clock cannot hold reads as already expired.
+  constexpr long long kLatest = 7258118400;  // 2200-01-01, well within the clock's nanoseconds
+  const long long seconds = !expiry->is_number_unsigned() ? expiry->get<long long>()
+                            : expiry->get<std::uint64_t>() > static_cast<std::uint64_t>(kLatest)
+                                ? kLatest + 1
+                                : static_cast<long long>(expiry->get<std::uint64_t>());
+  session.idTokenExpiresAt = std::chrono::system_clock::time_point(
+      seconds >= 0 && seconds <= kLatest ? std::chrono::seconds(seconds) : std::chrono::seconds(0));
+  return session;
+}
+
+std::optional<KeptSession> SessionFile::read() const {
+  struct stat folder {};
+  if (::lstat(directory_.c_str(), &folder) != 0 || !ownerOnly(folder, true)) return std::nullopt;
+  Fd file(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !ownerOnly(st, false) || st.st_size > kMaxFileBytes) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > static_cast<std::size_t>(kMaxFileBytes)) return std::nullopt;
+  }
+  return decode(bytes, service_);
+}
+
+void SessionFile::write(const KeptSession& session) const {
+  prepareDirectory(directory_);
+  static std::atomic<unsigned> serial{0};
+  const std::string scratch =
+      path_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+  // O_EXCL with O_NOFOLLOW: a file or link planted under the scratch name is never opened; one
+  // left by an earlier crash of this process id is removed (the link itself) and created afresh.
+  int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST && ::unlink(scratch.c_str()) == 0) {
+    fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
+  if (fd < 0) ioFailure("Unable to create", scratch, errno);
+  Fd file(fd);
+  try {
+    writeAll(file.get(), encode(session, service_), scratch);
+    if (::fsync(file.get()) != 0) ioFailure("Unable to flush", scratch, errno);
+    if (::close(file.release()) != 0) ioFailure("Unable to close", scratch, errno);
+    if (::rename(scratch.c_str(), path_.c_str()) != 0) ioFailure("Unable to rename " + scratch + " to", path_, errno);
+  } catch (...) {
+    ::unlink(scratch.c_str());
+    throw;
+  }
+  // The rename itself on the disk, so a crash cannot bring the previous user back.
+  Fd folder(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0 || ::fsync(folder.get()) != 0) ioFailure("Unable to flush", directory_, errno);
+}
+
+bool SessionFile::remove() const noexcept { return ::unlink(path_.c_str()) == 0 || errno == ENOENT; }
+
+}  // namespace corvanta
