@@ -1,5 +1,5 @@
 // A C++ host that uses the installed core directly (CorvantaSDK::corvanta_cxx) and reads streams
-// from plain code, as the README shows.
+// from plain code with the README's own lines.
 #include <corvanta/core/coroutines/coroutines.h>
 #include <corvanta/core/model/result_state.h>
 
@@ -10,42 +10,44 @@
 #include <string>
 #include <thread>
 
+using namespace corvanta;
+
 namespace {
 
-// A continuing stream: a number every few milliseconds until its collection is cancelled.
-corvanta::Flow<int> ticks() {
-  return corvanta::flow<int>([](corvanta::FlowCollector<int> out) -> corvanta::Task<void> {
+std::atomic<int> used{0};
+void use(const std::string&) { ++used; }
+
+// A continuing stream, like the token stream: a text every few milliseconds, never ending.
+Flow<std::string> tokenStream() {
+  return flow<std::string>([](FlowCollector<std::string> out) -> Task<void> {
     for (int i = 0;; ++i) {
-      co_await out.emit(i);
-      co_await corvanta::delay(std::chrono::milliseconds(5));
+      co_await out.emit("token-" + std::to_string(i));
+      co_await delay(std::chrono::milliseconds(5));
     }
   });
 }
 
-// Collects `stream` into `seen`; a coroutine takes its parameters by value.
-corvanta::Task<void> countItems(corvanta::Flow<int> stream, std::shared_ptr<std::atomic<int>> seen) {
-  auto onItem = [seen](int) { ++*seen; };
-  co_await stream.collect(onItem);
+// As in the README.
+Task<void> show(Flow<std::string> tokens) {
+  auto print = [](std::string token) { use(token); };
+  co_await tokens.collect(print);
 }
 
 }  // namespace
 
 int main() {
-  const auto result = corvanta::ResultState<std::string>::success("abc");
+  const auto result = ResultState<std::string>::success("abc");
   if (result.toString() != "Success(data=abc)" || result.hashCode() != 96354) return 1;
 
-  // One value: run the stream's first() to its end on this thread.
-  const int first = corvanta::runBlocking(ticks().first());
-
-  // A continuing stream: collect it on the I/O dispatcher, then cancel and wait for the end.
-  auto seen = std::make_shared<std::atomic<int>>(0);
-  std::shared_ptr<corvanta::Job> collection = corvanta::launch(corvanta::Dispatchers::io(), countItems(ticks(), seen));
-  while (*seen < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  collection->cancel();
-  corvanta::runBlocking(collection->join());
-  const int afterCancel = *seen;
+  Flow<std::string> tokens = tokenStream();
+  std::string first = runBlocking(tokens.first());  // one value
+  std::shared_ptr<Job> job = launch(Dispatchers::io(), show(tokens));
+  while (used < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  job->cancel();                                     // stop collecting
+  runBlocking(job->join());                          // and wait until it has ended
+  const int afterEnd = used;
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-  std::cout << "first=" << first << " items=" << afterCancel << '\n';
-  return first == 0 && afterCancel >= 3 && *seen == afterCancel && collection->isCompleted() ? 0 : 1;
+  std::cout << "first=" << first << " items=" << afterEnd << '\n';
+  return first == "token-0" && afterEnd >= 3 && used == afterEnd && job->isCompleted() ? 0 : 1;
 }
