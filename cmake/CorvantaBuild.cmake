@@ -19,6 +19,7 @@ endif()
 # A static library made of every .cpp below the given folders of corvanta/; the folders are a
 # layer or a component. The shared library links all components whole.
 set_property(GLOBAL PROPERTY CORVANTA_COMPONENTS "")
+set_property(GLOBAL PROPERTY CORVANTA_OUTSIDE_DEPENDENCIES "")
 function(corvanta_component name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPENDS" ${ARGN})
   set(sources "")
@@ -37,6 +38,15 @@ function(corvanta_component name)
     "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>"
     "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>")
   target_compile_options(${name} PRIVATE ${CORVANTA_WARNINGS})
+  # Only what is marked CVSDK_EXPORT leaves the shared library.
+  set_target_properties(${name} PROPERTIES
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY CORVANTA_COMPONENTS ${name})
+  # Outside dependencies (not other components) are what a user of the static core links too.
+  foreach(dependency IN LISTS ARG_DEPENDS)
+    if(NOT dependency MATCHES "^cv_")
+      set_property(GLOBAL APPEND PROPERTY CORVANTA_OUTSIDE_DEPENDENCIES ${dependency})
+    endif()
+  endforeach()
 endfunction()

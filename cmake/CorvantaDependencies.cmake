@@ -1,4 +1,5 @@
-# Every library comes from the system (installed by scripts/setup.sh).
+# Every library comes from the system (installed by scripts/setup.sh). The library itself needs
+# only the first group; the rest is looked for only when the parts that use it are built.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
@@ -14,9 +15,12 @@ find_package(nlohmann_json 3.10 REQUIRED)
 find_package(Protobuf REQUIRED)
 find_package(spdlog REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
-# The local test backend and the network tests' small servers.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
+# The local test backend (a peer of the tests and of the sample run) and the network tests' small
+# servers.
+if(CORVANTA_BUILD_TESTS OR CORVANTA_BUILD_EXAMPLES)
+  find_package(httplib REQUIRED)
+endif()
 if(CORVANTA_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

@@ -77,9 +77,21 @@ setsid "$backend" --port "$backend_port" --emulator "127.0.0.1:$auth_port" > "$w
 backend_pid=$!
 pids+=("$backend_pid")
 wait_for "$base_url/health" 20 || { echo "run-sample: the backend did not start at $base_url" >&2; cat "$work/backend.log" >&2; exit 1; }
+# An answer from a backend that is not ours (the port was taken) would make the run meaningless.
+kill -0 "$backend_pid" 2>/dev/null || { echo "run-sample: port $backend_port is taken by another process" >&2; cat "$work/backend.log" >&2; exit 1; }
 
+# The host's standard output is shown and kept: it must hold the host's own lines only (the
+# library logs to standard error), and the host's last line tells how many it wrote.
 FIREBASE_AUTH_EMULATOR_HOST="127.0.0.1:$auth_port" \
 CORVANTA_FIREBASE_API_KEY="sample-key" \
 XDG_DATA_HOME="$work/data" XDG_DOCUMENTS_DIR="$work/documents" \
-CORVANTA_SAMPLE_BACKEND_PID="$backend_pid" CORVANTA_SAMPLE_BACKEND_PORT="$backend_port" \
-  "$host"
+CORVANTA_SAMPLE_BACKEND_PID="$backend_pid" \
+  "$host" | tee "$work/stdout"
+
+lines="$(wc -l < "$work/stdout")"
+claimed="$(tail -n 1 "$work/stdout" | sed -n 's/^The host wrote \([0-9]*\) lines\.$/\1/p')"
+if [ "$lines" != "$claimed" ]; then
+  echo "run-sample: standard output holds $lines lines, of which the host wrote ${claimed:-an unknown number}:" >&2
+  echo "            something else writes to standard output" >&2
+  exit 1
+fi

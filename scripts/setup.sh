@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev libobjc-12-dev  # fuzzers; the install test's Objective-C host
   libasio-dev libcurl4-openssl-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libpcre2-dev
   libprotobuf-dev protobuf-compiler libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
@@ -42,5 +42,7 @@ fi
 build_dir="${1:-build}"
 shift || true
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" "$@"
-# CORVANTA_BUILD_TARGET narrows the build to one target (the fuzz build needs only its fuzzers).
-cmake --build "$build_dir" -j"$(nproc)" ${CORVANTA_BUILD_TARGET:+--target "$CORVANTA_BUILD_TARGET"}
+# CORVANTA_BUILD_TARGET narrows the build to one target (the fuzz build needs only its fuzzers);
+# CMAKE_BUILD_PARALLEL_LEVEL caps the parallel jobs (on a shared machine), by default one a core.
+cmake --build "$build_dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+  ${CORVANTA_BUILD_TARGET:+--target "$CORVANTA_BUILD_TARGET"}

@@ -3,28 +3,44 @@
  * signs in, reads and updates the profile, collects the token and settings streams for a moment
  * and cancels them, then (with the backend stopped) shows the profile answered from the cache.
  * Every step prints the ResultState it received. It exits 0 only when every step answered as
- * expected.
+ * expected. Its standard output holds its own lines only (the library logs to standard error);
+ * the last one tells how many it wrote, which scripts/run-sample.sh checks.
  *
  * scripts/run-sample.sh starts the two local peers and sets its environment:
  *   FIREBASE_AUTH_EMULATOR_HOST     the Authentication emulator (read by the library)
  *   XDG_DATA_HOME, XDG_DOCUMENTS_DIR where the library keeps its database and settings file
- *   CORVANTA_SAMPLE_BACKEND_PID     the test backend, stopped by the sample before the last step
- *   CORVANTA_SAMPLE_BACKEND_PORT    its port, to wait until it is gone */
+ *   CORVANTA_SAMPLE_BACKEND_PID     the test backend, stopped by the sample before the last step */
 #define _POSIX_C_SOURCE 200809L
 #include <CVSDK/CVSDK.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/socket.h>
+#include <sys/types.h>
 #include <time.h>
-#include <unistd.h>
 
 static int failedSteps = 0;
+
+/* Every line of the host goes through here (the library calls back from its own threads). */
+static pthread_mutex_t sayMutex = PTHREAD_MUTEX_INITIALIZER;
+static int linesSaid = 0;
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+static void say(const char *format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  pthread_mutex_lock(&sayMutex);
+  vprintf(format, arguments);
+  putchar('\n');
+  ++linesSaid;
+  pthread_mutex_unlock(&sayMutex);
+  va_end(arguments);
+}
 
 static void sleepMillis(long millis) {
   struct timespec pause = {millis / 1000, (millis % 1000) * 1000000L};
@@ -34,7 +50,7 @@ static void sleepMillis(long millis) {
 /* Members without an error channel report here instead of ending the process. */
 static void onFailure(void *context, const char *member, CVSDKObject *error) {
   (void)context;
-  printf("  (failure handler) %s: %s\n", member, CVSDKBase_description(error));
+  say("  (failure handler) %s: %s", member, CVSDKBase_description(error));
 }
 
 /* ---- one collection of a use case's callback stream ---------------------------------------- */
@@ -55,9 +71,9 @@ static void onItem(void *context, CVSDKObject *item, CVSDKObject *next) {
   if (!c->first) c->first = CVSDKBase_retain(item);
   ++c->items;
   if (c->secretData && CVSDKResultState_isSuccess(item)) {
-    printf("    item: Success(data=****)\n");
+    say("    item: Success(data=****)");
   } else {
-    printf("    item: %s\n", CVSDKBase_description(item));
+    say("    item: %s", CVSDKBase_description(item));
   }
   pthread_cond_broadcast(&c->changed);
   pthread_mutex_unlock(&c->mutex);
@@ -104,16 +120,27 @@ static void awaitFirstItem(Collection *c) {
   pthread_mutex_unlock(&c->mutex);
 }
 
+/* What a step expects of the data of its success item, besides the success itself. */
+typedef struct {
+  const char *what;
+  bool (*holds)(CVSDKObject *data);
+} DataCheck;
+
 /* Runs a single-item use case's stream (owned, released here) and checks what its one item is. */
-static void runStep(const char *step, CVSDKObject *stream, bool expectSuccess) {
-  printf("%s\n", step);
+static void runStep(const char *step, CVSDKObject *stream, bool expectSuccess, const DataCheck *check) {
+  say("%s", step);
   Collection c;
   collectionInit(&c);
   CVSDKObject *cancel = CVSDKCallbackStream_start(stream, onItem, onCompletion, onCancellation, &c);
   awaitEnd(&c);
   bool ok = c.items == 1 && !c.cancelled && CVSDKResultState_isSuccess(c.first) == expectSuccess;
+  if (ok && check) {
+    bool holds = check->holds(CVSDKResultState_getOrNull(c.first));
+    say("  [%s] %s", holds ? "ok" : "FAILED", check->what);
+    ok = holds;
+  }
   if (!ok) ++failedSteps;
-  printf("  [%s] %s, then the completion\n", ok ? "ok" : "FAILED", expectSuccess ? "a success" : "a failure");
+  say("  [%s] %s, then the completion", ok ? "ok" : "FAILED", expectSuccess ? "a success" : "a failure");
   CVSDKBase_release(cancel);
   CVSDKBase_release(stream);
   collectionFree(&c);
@@ -121,7 +148,7 @@ static void runStep(const char *step, CVSDKObject *stream, bool expectSuccess) {
 
 /* Collects a continuing stream for a moment, then cancels it. */
 static void runForAMoment(const char *step, CVSDKObject *stream, bool secretData) {
-  printf("%s\n", step);
+  say("%s", step);
   Collection c;
   collectionInit(&c);
   c.secretData = secretData;
@@ -132,7 +159,7 @@ static void runForAMoment(const char *step, CVSDKObject *stream, bool secretData
   awaitEnd(&c);
   bool ok = c.items >= 1 && c.cancelled && CVSDKResultState_isSuccess(c.first);
   if (!ok) ++failedSteps;
-  printf("  [%s] %d item(s), then cancelled\n", ok ? "ok" : "FAILED", c.items);
+  say("  [%s] %d item(s), then cancelled", ok ? "ok" : "FAILED", c.items);
   CVSDKBase_release(cancel);
   CVSDKBase_release(stream);
   collectionFree(&c);
@@ -141,18 +168,18 @@ static void runForAMoment(const char *step, CVSDKObject *stream, bool secretData
 /* ---- the steps --------------------------------------------------------------------------------- */
 
 static bool validateSignUpForm(const char *email, const char *password) {
-  printf("Validate the sign-up form\n");
+  say("Validate the sign-up form");
   CVSDKObject *emailValidator = CVSDKEmailValidator_initWithEmail(email);
   CVSDKObject *passwordValidator = CVSDKPasswordValidator_initWithPassword(password);
   CVSDKObject *error = NULL;
   bool valid = CVSDKEmailValidator_validateAndReturnError(emailValidator, &error) &&
                CVSDKPasswordValidator_validateAndReturnError(passwordValidator, &error);
-  printf("  [%s] %s\n", valid ? "ok" : "FAILED", valid ? "the form is valid" : CVSDKBase_description(error));
+  say("  [%s] %s", valid ? "ok" : "FAILED", valid ? "the form is valid" : CVSDKBase_description(error));
   /* A short password is refused with the rule it breaks. */
   CVSDKObject *shortPassword = CVSDKPasswordValidator_initWithPassword("short");
   CVSDKObject *refusal = NULL;
   bool refused = !CVSDKPasswordValidator_validateAndReturnError(shortPassword, &refusal);
-  printf("  [%s] \"short\" is refused: %s\n", refused ? "ok" : "FAILED",
+  say("  [%s] \"short\" is refused: %s", refused ? "ok" : "FAILED",
          refusal ? CVSDKBase_description(CVSDKError_sdkException(refusal)) : "(no error)");
   CVSDKBase_release(refusal);
   CVSDKBase_release(shortPassword);
@@ -163,27 +190,48 @@ static bool validateSignUpForm(const char *email, const char *password) {
   return valid;
 }
 
-static bool portAnswers(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_port = htons((unsigned short)port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool answers = connect(fd, (struct sockaddr *)&address, sizeof address) == 0;
-  close(fd);
-  return answers;
+/* ---- the profile from the backend and from the cache ------------------------------------------ */
+
+static bool isEmpty(const char *text) { return text && text[0] == '\0'; }
+
+/* The backend's answer carries the upload form and the picture's URLs. */
+static bool answeredByBackend(CVSDKObject *profile) {
+  CVSDKObject *picture = profile ? CVSDKUserUi_pictureData(profile) : NULL;
+  return picture && !isEmpty(CVSDKPictureData_readUrl(picture)) && !isEmpty(CVSDKPictureData_postUrl(picture));
+}
+
+/* The cached row has no upload form and no URLs: all six texts of the picture data are empty. */
+static bool answeredFromCache(CVSDKObject *profile) {
+  CVSDKObject *picture = profile ? CVSDKUserUi_pictureData(profile) : NULL;
+  const char *name = profile ? CVSDKUserUi_name(profile) : NULL;
+  return picture && name && strcmp(name, "Ada Lovelace") == 0 && isEmpty(CVSDKPictureData_readUrl(picture)) &&
+         isEmpty(CVSDKPictureData_postUrl(picture)) && isEmpty(CVSDKPictureData_key(picture)) &&
+         isEmpty(CVSDKPictureData_awsAccessKeyId(picture)) && isEmpty(CVSDKPictureData_policy(picture)) &&
+         isEmpty(CVSDKPictureData_signature(picture));
+}
+
+/* Ended: gone, or a zombie that its parent (the run script, busy running this host) has yet to
+ * reap. A process that still runs may still answer on a connection the library keeps alive. */
+static bool processEnded(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%ld/stat", (long)pid);
+  FILE *stat = fopen(path, "r");
+  if (!stat) return true;
+  char state = 0;
+  int scanned = fscanf(stat, "%*d (%*[^)]) %c", &state);
+  fclose(stat);
+  return scanned == 1 && state == 'Z';
 }
 
 static bool stopBackend(void) {
   const char *pid = getenv("CORVANTA_SAMPLE_BACKEND_PID");
-  const char *port = getenv("CORVANTA_SAMPLE_BACKEND_PORT");
-  if (!pid || !port) return false;
-  printf("Stop the backend\n");
-  kill((pid_t)atoi(pid), SIGTERM);
-  for (int i = 0; i < 200 && portAnswers(atoi(port)); ++i) sleepMillis(50);
-  return !portAnswers(atoi(port));
+  if (!pid || atol(pid) <= 0) return false;
+  say("Stop the backend");
+  pid_t backend = (pid_t)atol(pid);
+  kill(backend, SIGTERM);
+  for (int i = 0; i < 200 && !processEnded(backend); ++i) sleepMillis(50);
+  return processEnded(backend);
 }
 
 int main(void) {
@@ -191,7 +239,8 @@ int main(void) {
   const char *password = "Corvanta!2026";
   CVSDKBase_setFailureHandler_context(onFailure, NULL);
 
-  printf("Start the library\n");
+  setvbuf(stdout, NULL, _IOLBF, 0); /* lines in order with standard error when both are a pipe */
+  say("Start the library");
   CVSDKSetupDi_doInitContainer(CVSDKSetupDi_shared());
   CVSDKObject *auth = CVSDKAuthUseCasesFactory_shared();
   CVSDKObject *user = CVSDKUserUseCasesFactory_shared();
@@ -202,23 +251,26 @@ int main(void) {
   runStep("Sign up",
           CVSDKRegisterEmailUseCase_invokeEmail_password(CVSDKAuthUseCasesFactory_registerEmailUseCase(auth),
                                                          email, password),
-          true);
+          true, NULL);
   runStep("Is the e-mail verified?",
-          CVSDKIsEmailVerifiedUseCase_invoke(CVSDKAuthUseCasesFactory_isEmailVerifiedUseCase(auth)), true);
+          CVSDKIsEmailVerifiedUseCase_invoke(CVSDKAuthUseCasesFactory_isEmailVerifiedUseCase(auth)), true, NULL);
   runStep("Sign in with a wrong password",
           CVSDKLoginEmailUseCase_invokeEmail_password(CVSDKAuthUseCasesFactory_loginEmailUseCase(auth), email,
                                                       "not-the-password"),
-          false);
+          false, NULL);
   runStep("Sign in",
           CVSDKLoginEmailUseCase_invokeEmail_password(CVSDKAuthUseCasesFactory_loginEmailUseCase(auth), email,
                                                       password),
-          true);
-  runStep("Read the profile", CVSDKUserInfoUseCase_invoke(CVSDKUserUseCasesFactory_userInfoUseCase(user)), true);
+          true, NULL);
+  const DataCheck fromBackend = {"answered by the backend: with the upload form and URLs", answeredByBackend};
+  runStep("Read the profile", CVSDKUserInfoUseCase_invoke(CVSDKUserUseCasesFactory_userInfoUseCase(user)), true,
+          &fromBackend);
 
   CVSDKObject *edited = CVSDKUserUi_initWithName_email_notificationsEnabled_pictureData_type_pushId_isEmailVerified(
       "Ada Lovelace", email, true, NULL, CVSDKType_regular(), NULL, false);
   runStep("Update the profile",
-          CVSDKUserInfoUpdateUseCase_invokeUserUi(CVSDKUserUseCasesFactory_userInfoUpdateUseCase(user), edited), true);
+          CVSDKUserInfoUpdateUseCase_invokeUserUi(CVSDKUserUseCasesFactory_userInfoUpdateUseCase(user), edited), true,
+          NULL);
   CVSDKBase_release(edited);
 
   runForAMoment("Collect the ID tokens", CVSDKTokenUseCase_invoke(CVSDKAuthUseCasesFactory_tokenUseCase(auth)),
@@ -227,13 +279,15 @@ int main(void) {
                 CVSDKPreferencesUseCase_invoke(CVSDKDataStoreUseCasesFactory_preferencesUseCase(settings)), false);
 
   if (stopBackend()) {
+    const DataCheck fromCache = {"the cached profile: the edited name, no upload form, no URLs", answeredFromCache};
     runStep("Read the profile without the backend (from the cache)",
-            CVSDKUserInfoUseCase_invoke(CVSDKUserUseCasesFactory_userInfoUseCase(user)), true);
+            CVSDKUserInfoUseCase_invoke(CVSDKUserUseCasesFactory_userInfoUseCase(user)), true, &fromCache);
   } else {
-    printf("  [FAILED] the backend could not be stopped\n");
+    say("  [FAILED] the backend's process did not end");
     ++failedSteps;
   }
 
-  printf("%s\n", failedSteps == 0 ? "Every step answered as expected." : "Some steps did not answer as expected.");
+  say("%s", failedSteps == 0 ? "Every step answered as expected." : "Some steps did not answer as expected.");
+  say("The host wrote %d lines.", linesSaid + 1);
   return failedSteps == 0 ? 0 : 1;
 }

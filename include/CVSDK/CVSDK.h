@@ -34,6 +34,17 @@
  *     CVSDKString_initWithBytes_length, wherever a text travels as an object (collections,
  *     preferences content, function values, results in generic positions).
  *
+ * NULLABILITY
+ *   Every pointer is marked for clang (Swift imports the nullable ones as optionals; for other
+ *   compilers the marks vanish). CVSDK_NULLABLE marks where NULL is a value: an optional value
+ *   (NULL is absent), "none" (a message, a cause, an error of a completion), a host's context,
+ *   an optional callback, and a result that a correct call may still answer with NULL (a row that
+ *   is not there, a factory read before the start, a failed statement). Every other pointer is
+ *   non-null: a parameter that requires a value (passing NULL anyway is a failure of that call,
+ *   reported as below, never a crash), and a result that a correct call always gives. A call that
+ *   fails because of what it was given (NULL, an object of the wrong class) answers NULL even
+ *   where the result is non-null, after telling the failure handler.
+ *
  * ERRORS AND FAILURES
  *   No call ends the process and no C++ exception leaves the library.
  *   - A suspendable operation reports every failure, as a CVSDKError, to its completion

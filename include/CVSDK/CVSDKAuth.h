@@ -14,6 +14,7 @@
 #include "CVSDKBlocks.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* ---- CVSDKAuthApi ---------------------------------------------------------------------------
  * Six operations answer an ID token (a CVSDKString); isEmailVerified answers a CVSDKBoolean;
@@ -21,54 +22,54 @@ CVSDK_EXTERN_C_BEGIN
  * and may be NULL. The anonymous sign-in's selector ends in `completionHandler_` (a token
  * result), unlike that of CVSDKAuthDataSource. */
 CVSDK_EXPORT const CVSDKClass *CVSDKAuthApi_protocol(void);
-CVSDK_EXPORT void CVSDKAuthApi_facebookLoginContext_completionHandler(CVSDKObject *self, CVSDKObject *context,
+CVSDK_EXPORT void CVSDKAuthApi_facebookLoginContext_completionHandler(CVSDKObject *self, CVSDKObject *CVSDK_NULLABLE context,
                                                                       CVSDKCompletionHandler completionHandler,
-                                                                      void *handlerContext);
+                                                                      void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthApi_forgotPasswordEmail_completionHandler(CVSDKObject *self, const char *email,
                                                                      CVSDKErrorCompletionHandler completionHandler,
-                                                                     void *handlerContext);
+                                                                     void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthApi_isEmailVerifiedWithCompletionHandler(CVSDKObject *self,
                                                                     CVSDKCompletionHandler completionHandler,
-                                                                    void *handlerContext);
+                                                                    void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthApi_loginAnonymousWithCompletionHandler_(CVSDKObject *self,
                                                                     CVSDKCompletionHandler completionHandler,
-                                                                    void *handlerContext);
+                                                                    void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthApi_loginWithCredentialsEmail_password_completionHandler(
     CVSDKObject *self, const char *email, const char *password, CVSDKCompletionHandler completionHandler,
-    void *handlerContext);
+    void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthApi_processGoogleLoginIdToken_completionHandler(CVSDKObject *self, const char *idToken,
                                                                            CVSDKCompletionHandler completionHandler,
-                                                                           void *handlerContext);
+                                                                           void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthApi_registerUserCredentialsEmail_password_completionHandler(
     CVSDKObject *self, const char *email, const char *password, CVSDKCompletionHandler completionHandler,
-    void *handlerContext);
+    void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthApi_tokenWithCompletionHandler(CVSDKObject *self, CVSDKCompletionHandler completionHandler,
-                                                          void *handlerContext);
+                                                          void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthApi_verifyEmailWithCompletionHandler(CVSDKObject *self,
                                                                 CVSDKErrorCompletionHandler completionHandler,
-                                                                void *handlerContext);
+                                                                void *CVSDK_NULLABLE handlerContext);
 
 /* A CVSDKAuthApi of the host's own. Every function receives its arguments (lent; `context` of
  * facebookLogin may be NULL) and, last, a CVSDKBlock to answer once (retain it to answer later):
  * CVSDKBlock_invokeWithResult_error with a CVSDKString token (a CVSDKBoolean for
  * isEmailVerified), or CVSDKBlock_invokeWithError for forgotPassword and verifyEmail. */
 typedef struct CVSDKAuthApiFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*facebookLoginContext_completionHandler)(void *context, CVSDKObject *loginContext,
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*facebookLoginContext_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE loginContext,
                                                  CVSDKObject *completionHandler);
-  void (*forgotPasswordEmail_completionHandler)(void *context, const char *email, CVSDKObject *completionHandler);
-  void (*isEmailVerifiedWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*loginAnonymousWithCompletionHandler_)(void *context, CVSDKObject *completionHandler);
-  void (*loginWithCredentialsEmail_password_completionHandler)(void *context, const char *email,
+  void (*forgotPasswordEmail_completionHandler)(void *CVSDK_NULLABLE context, const char *email, CVSDKObject *completionHandler);
+  void (*isEmailVerifiedWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*loginAnonymousWithCompletionHandler_)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*loginWithCredentialsEmail_password_completionHandler)(void *CVSDK_NULLABLE context, const char *email,
                                                                const char *password, CVSDKObject *completionHandler);
-  void (*processGoogleLoginIdToken_completionHandler)(void *context, const char *idToken,
+  void (*processGoogleLoginIdToken_completionHandler)(void *CVSDK_NULLABLE context, const char *idToken,
                                                       CVSDKObject *completionHandler);
-  void (*registerUserCredentialsEmail_password_completionHandler)(void *context, const char *email,
+  void (*registerUserCredentialsEmail_password_completionHandler)(void *CVSDK_NULLABLE context, const char *email,
                                                                   const char *password,
                                                                   CVSDKObject *completionHandler);
-  void (*tokenWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*verifyEmailWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
+  void (*tokenWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*verifyEmailWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
 } CVSDKAuthApiFunctions;
 /* Owned; NULL (and the failure handler told) when the table or one of its functions is missing. */
 CVSDK_EXPORT CVSDKObject *CVSDKAuthApi_initWithFunctions(const CVSDKAuthApiFunctions *functions);
@@ -77,8 +78,8 @@ CVSDK_EXPORT CVSDKObject *CVSDKAuthApi_initWithFunctions(const CVSDKAuthApiFunct
  * The authentication client's credential: the provider's identifier ("google.com",
  * "facebook.com") and the provider's token. */
 typedef struct CVSDKFirebaseCredential {
-  const char *providerId;
-  const char *token;
+  const char *CVSDK_NULLABLE providerId;
+  const char *CVSDK_NULLABLE token;
 } CVSDKFirebaseCredential;
 
 CVSDK_EXPORT const CVSDKClass *CVSDKAuthCredential_class(void);
@@ -94,17 +95,17 @@ CVSDK_EXPORT const char *CVSDKAuthCredential_providerId(CVSDKObject *self);
 CVSDK_EXPORT const CVSDKClass *CVSDKFacebookSdk_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKFacebookSdk_init(void);
 /* The completion receives a CVSDKAuthCredential or an error. */
-CVSDK_EXPORT void CVSDKFacebookSdk_loginContext_completionHandler(CVSDKObject *self, CVSDKObject *context,
+CVSDK_EXPORT void CVSDKFacebookSdk_loginContext_completionHandler(CVSDKObject *self, CVSDKObject *CVSDK_NULLABLE context,
                                                                   CVSDKCompletionHandler completionHandler,
-                                                                  void *handlerContext);
+                                                                  void *CVSDK_NULLABLE handlerContext);
 /* A CVSDKFlow of CVSDKAuthCredential (lent); here always NULL, the failure handler told. */
-CVSDK_EXPORT CVSDKObject *CVSDKFacebookSdk_authCredential(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKFacebookSdk_authCredential(CVSDKObject *self);
 
 CVSDK_EXPORT const CVSDKClass *CVSDKGoogleSdk_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKGoogleSdk_init(void);
 CVSDK_EXPORT void CVSDKGoogleSdk_processGoogleIdToken_completionHandler(CVSDKObject *self, const char *googleIdToken,
                                                                         CVSDKCompletionHandler completionHandler,
-                                                                        void *handlerContext);
+                                                                        void *CVSDK_NULLABLE handlerContext);
 
 /* ---- CVSDKAuthDataSource -------------------------------------------------------------------------
  * Completions take only an error, but isEmailVerified's, which takes a CVSDKBoolean. The four
@@ -112,48 +113,49 @@ CVSDK_EXPORT void CVSDKGoogleSdk_processGoogleIdToken_completionHandler(CVSDKObj
  * of CVSDKString: the ID token following the settings; it never completes by itself. */
 CVSDK_EXPORT const CVSDKClass *CVSDKAuthDataSource_protocol(void);
 CVSDK_EXPORT void CVSDKAuthDataSource_facebookLoginContext_completionHandler_(
-    CVSDKObject *self, CVSDKObject *context, CVSDKErrorCompletionHandler completionHandler, void *handlerContext);
+    CVSDKObject *self, CVSDKObject *CVSDK_NULLABLE context, CVSDKErrorCompletionHandler completionHandler, void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthDataSource_forgotPasswordEmail_completionHandler(
-    CVSDKObject *self, const char *email, CVSDKErrorCompletionHandler completionHandler, void *handlerContext);
+    CVSDKObject *self, const char *email, CVSDKErrorCompletionHandler completionHandler, void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthDataSource_googleLoginIdToken_completionHandler_(
-    CVSDKObject *self, const char *idToken, CVSDKErrorCompletionHandler completionHandler, void *handlerContext);
+    CVSDKObject *self, const char *idToken, CVSDKErrorCompletionHandler completionHandler, void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthDataSource_isEmailVerifiedWithCompletionHandler(CVSDKObject *self,
                                                                            CVSDKCompletionHandler completionHandler,
-                                                                           void *handlerContext);
+                                                                           void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthDataSource_loginAnonymousWithCompletionHandler(
-    CVSDKObject *self, CVSDKErrorCompletionHandler completionHandler, void *handlerContext);
+    CVSDKObject *self, CVSDKErrorCompletionHandler completionHandler, void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthDataSource_loginWithCredentialsEmail_password_completionHandler_(
     CVSDKObject *self, const char *email, const char *password, CVSDKErrorCompletionHandler completionHandler,
-    void *handlerContext);
+    void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthDataSource_registerUserCredentialsEmail_password_completionHandler_(
     CVSDKObject *self, const char *email, const char *password, CVSDKErrorCompletionHandler completionHandler,
-    void *handlerContext);
+    void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT void CVSDKAuthDataSource_sendEmailVerificationWithCompletionHandler(
-    CVSDKObject *self, CVSDKErrorCompletionHandler completionHandler, void *handlerContext);
+    CVSDKObject *self, CVSDKErrorCompletionHandler completionHandler, void *CVSDK_NULLABLE handlerContext);
 CVSDK_EXPORT CVSDKObject *CVSDKAuthDataSource_token(CVSDKObject *self);
 
 /* A CVSDKAuthDataSource of the host's own: the same rules as CVSDKAuthApiFunctions; every
  * completion is CVSDKBlock_invokeWithError but isEmailVerified's (a CVSDKBoolean); `token`
  * answers an owned CVSDKFlow of CVSDKString. */
 typedef struct CVSDKAuthDataSourceFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*facebookLoginContext_completionHandler_)(void *context, CVSDKObject *loginContext,
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*facebookLoginContext_completionHandler_)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE loginContext,
                                                   CVSDKObject *completionHandler);
-  void (*forgotPasswordEmail_completionHandler)(void *context, const char *email, CVSDKObject *completionHandler);
-  void (*googleLoginIdToken_completionHandler_)(void *context, const char *idToken, CVSDKObject *completionHandler);
-  void (*isEmailVerifiedWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*loginAnonymousWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*loginWithCredentialsEmail_password_completionHandler_)(void *context, const char *email,
+  void (*forgotPasswordEmail_completionHandler)(void *CVSDK_NULLABLE context, const char *email, CVSDKObject *completionHandler);
+  void (*googleLoginIdToken_completionHandler_)(void *CVSDK_NULLABLE context, const char *idToken, CVSDKObject *completionHandler);
+  void (*isEmailVerifiedWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*loginAnonymousWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*loginWithCredentialsEmail_password_completionHandler_)(void *CVSDK_NULLABLE context, const char *email,
                                                                 const char *password, CVSDKObject *completionHandler);
-  void (*registerUserCredentialsEmail_password_completionHandler_)(void *context, const char *email,
+  void (*registerUserCredentialsEmail_password_completionHandler_)(void *CVSDK_NULLABLE context, const char *email,
                                                                    const char *password,
                                                                    CVSDKObject *completionHandler);
-  void (*sendEmailVerificationWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  CVSDKObject *(*token)(void *context);
+  void (*sendEmailVerificationWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL token)(void *CVSDK_NULLABLE context);
 } CVSDKAuthDataSourceFunctions;
 CVSDK_EXPORT CVSDKObject *CVSDKAuthDataSource_initWithFunctions(const CVSDKAuthDataSourceFunctions *functions);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_AUTH_H */

@@ -15,63 +15,65 @@
 #include "CVSDKBlocks.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 CVSDK_EXPORT const CVSDKClass *CVSDKAuthRepository_protocol(void);
-CVSDK_EXPORT void CVSDKAuthRepository_facebookLoginContext_completionHandler(CVSDKObject *self, CVSDKObject *context_,
+CVSDK_EXPORT void CVSDKAuthRepository_facebookLoginContext_completionHandler(CVSDKObject *self, CVSDKObject *CVSDK_NULLABLE context_,
                                                                              CVSDKCompletionHandler completionHandler,
-                                                                             void *context);
+                                                                             void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKAuthRepository_facebookRegisterContext_completionHandler(
-    CVSDKObject *self, CVSDKObject *context_, CVSDKCompletionHandler completionHandler, void *context);
+    CVSDKObject *self, CVSDKObject *CVSDK_NULLABLE context_, CVSDKCompletionHandler completionHandler, void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKAuthRepository_forgotPasswordEmail_completionHandler(
-    CVSDKObject *self, const char *email, CVSDKErrorCompletionHandler completionHandler, void *context);
+    CVSDKObject *self, const char *email, CVSDKErrorCompletionHandler completionHandler, void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKAuthRepository_googleLoginIdToken_completionHandler(CVSDKObject *self, const char *idToken,
                                                                            CVSDKCompletionHandler completionHandler,
-                                                                           void *context);
+                                                                           void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKAuthRepository_googleRegisterIdToken_completionHandler(
-    CVSDKObject *self, const char *idToken, CVSDKCompletionHandler completionHandler, void *context);
+    CVSDKObject *self, const char *idToken, CVSDKCompletionHandler completionHandler, void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKAuthRepository_isEmailVerifiedWithCompletionHandler(CVSDKObject *self,
                                                                             CVSDKCompletionHandler completionHandler,
-                                                                            void *context);
+                                                                            void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKAuthRepository_loginAnonymousWithCompletionHandler(
-    CVSDKObject *self, CVSDKErrorCompletionHandler completionHandler, void *context);
+    CVSDKObject *self, CVSDKErrorCompletionHandler completionHandler, void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKAuthRepository_loginWithCredentialsEmail_password_completionHandler(
     CVSDKObject *self, const char *email, const char *password, CVSDKCompletionHandler completionHandler,
-    void *context);
+    void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKAuthRepository_registerUserCredentialsEmail_password_completionHandler(
     CVSDKObject *self, const char *email, const char *password, CVSDKCompletionHandler completionHandler,
-    void *context);
+    void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKAuthRepository_sendEmailVerificationWithCompletionHandler(
-    CVSDKObject *self, CVSDKErrorCompletionHandler completionHandler, void *context);
+    CVSDKObject *self, CVSDKErrorCompletionHandler completionHandler, void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKAuthRepository_tokenWithCompletionHandler(CVSDKObject *self,
                                                                  CVSDKCompletionHandler completionHandler,
-                                                                 void *context);
+                                                                 void *CVSDK_NULLABLE context);
 
 /* A host implementation. Texts and objects handed to the host are lent for the call. The token
  * function answers an object adopting CVSDKFlow (see CVSDKFlow.h). */
 typedef struct CVSDKAuthRepositoryFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*facebookLoginContext_completionHandler)(void *context, CVSDKObject *context_,
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*facebookLoginContext_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE context_,
                                                  CVSDKObject *completionHandler);
-  void (*facebookRegisterContext_completionHandler)(void *context, CVSDKObject *context_,
+  void (*facebookRegisterContext_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE context_,
                                                     CVSDKObject *completionHandler);
-  void (*forgotPasswordEmail_completionHandler)(void *context, const char *email, CVSDKObject *completionHandler);
-  void (*googleLoginIdToken_completionHandler)(void *context, const char *idToken, CVSDKObject *completionHandler);
-  void (*googleRegisterIdToken_completionHandler)(void *context, const char *idToken,
+  void (*forgotPasswordEmail_completionHandler)(void *CVSDK_NULLABLE context, const char *email, CVSDKObject *completionHandler);
+  void (*googleLoginIdToken_completionHandler)(void *CVSDK_NULLABLE context, const char *idToken, CVSDKObject *completionHandler);
+  void (*googleRegisterIdToken_completionHandler)(void *CVSDK_NULLABLE context, const char *idToken,
                                                   CVSDKObject *completionHandler);
-  void (*isEmailVerifiedWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*loginAnonymousWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*loginWithCredentialsEmail_password_completionHandler)(void *context, const char *email,
+  void (*isEmailVerifiedWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*loginAnonymousWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*loginWithCredentialsEmail_password_completionHandler)(void *CVSDK_NULLABLE context, const char *email,
                                                                const char *password, CVSDKObject *completionHandler);
-  void (*registerUserCredentialsEmail_password_completionHandler)(void *context, const char *email,
+  void (*registerUserCredentialsEmail_password_completionHandler)(void *CVSDK_NULLABLE context, const char *email,
                                                                   const char *password,
                                                                   CVSDKObject *completionHandler);
-  void (*sendEmailVerificationWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*tokenWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
+  void (*sendEmailVerificationWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*tokenWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
 } CVSDKAuthRepositoryFunctions;
 /* Every function is required. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKAuthRepository_initWithFunctions(const CVSDKAuthRepositoryFunctions *functions);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_AUTH_REPOSITORY_H */

@@ -13,6 +13,27 @@
 #define CVSDK_EXPORT
 #endif
 
+/* Which pointers may be NULL, for compilers that check it (clang; Swift imports the nullable
+ * ones as optionals). Inside CVSDK_ASSUME_NONNULL_BEGIN/END a pointer without a mark is
+ * CVSDK_NONNULL; pointers to pointers are marked at every level. For other compilers the marks
+ * vanish. */
+#if defined(__clang__)
+#define CVSDK_NULLABLE _Nullable
+#define CVSDK_NONNULL _Nonnull
+#define CVSDK_ASSUME_NONNULL_BEGIN                                               \
+  _Pragma("clang diagnostic push")                                               \
+  _Pragma("clang diagnostic ignored \"-Wnullability-extension\"")               \
+  _Pragma("clang assume_nonnull begin")
+#define CVSDK_ASSUME_NONNULL_END                                                 \
+  _Pragma("clang assume_nonnull end")                                            \
+  _Pragma("clang diagnostic pop")
+#else
+#define CVSDK_NULLABLE
+#define CVSDK_NONNULL
+#define CVSDK_ASSUME_NONNULL_BEGIN
+#define CVSDK_ASSUME_NONNULL_END
+#endif
+
 #ifdef __cplusplus
 #define CVSDK_EXTERN_C_BEGIN extern "C" {
 #define CVSDK_EXTERN_C_END }
@@ -22,6 +43,7 @@
 #endif
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* Every object of the interface, whatever its class: the counterpart of `id`. */
 typedef struct CVSDKObject CVSDKObject;
@@ -31,43 +53,44 @@ typedef struct CVSDKClass CVSDKClass;
 /* ---- CVSDKBase: every object answers these ------------------------------------------ */
 
 /* Adds one reference and answers the object. NULL is allowed and answered. */
-CVSDK_EXPORT CVSDKObject *CVSDKBase_retain(CVSDKObject *object);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKBase_retain(CVSDKObject *CVSDK_NULLABLE object);
 /* Drops one reference; the object goes when none is left. NULL is allowed. */
-CVSDK_EXPORT void CVSDKBase_release(CVSDKObject *object);
+CVSDK_EXPORT void CVSDKBase_release(CVSDKObject *CVSDK_NULLABLE object);
 /* The library's equality. Two NULLs are equal; NULL and an object are not. */
-CVSDK_EXPORT bool CVSDKBase_isEqual(CVSDKObject *object, CVSDKObject *other);
+CVSDK_EXPORT bool CVSDKBase_isEqual(CVSDKObject *CVSDK_NULLABLE object, CVSDKObject *CVSDK_NULLABLE other);
 /* The library's hash; 0 for NULL. */
-CVSDK_EXPORT int32_t CVSDKBase_hash(CVSDKObject *object);
+CVSDK_EXPORT int32_t CVSDKBase_hash(CVSDKObject *CVSDK_NULLABLE object);
 /* The library's text form (lent). "null" for NULL. */
-CVSDK_EXPORT const char *CVSDKBase_description(CVSDKObject *object);
+CVSDK_EXPORT const char *CVSDKBase_description(CVSDKObject *CVSDK_NULLABLE object);
 /* Copying answers the same object, with a new reference (owned). */
-CVSDK_EXPORT CVSDKObject *CVSDKBase_copy(CVSDKObject *object);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKBase_copy(CVSDKObject *CVSDK_NULLABLE object);
 
 /* Classes. A protocol is a CVSDKClass too; CVSDKBase_conformsToProtocol tests it. */
 CVSDK_EXPORT const CVSDKClass *CVSDKBase_class(void);
-CVSDK_EXPORT const CVSDKClass *CVSDKBase_getClass(CVSDKObject *object);
-CVSDK_EXPORT bool CVSDKBase_isKindOfClass(CVSDKObject *object, const CVSDKClass *cls);
-CVSDK_EXPORT bool CVSDKBase_conformsToProtocol(CVSDKObject *object, const CVSDKClass *protocol);
+CVSDK_EXPORT const CVSDKClass *CVSDK_NULLABLE CVSDKBase_getClass(CVSDKObject *CVSDK_NULLABLE object);
+CVSDK_EXPORT bool CVSDKBase_isKindOfClass(CVSDKObject *CVSDK_NULLABLE object, const CVSDKClass *cls);
+CVSDK_EXPORT bool CVSDKBase_conformsToProtocol(CVSDKObject *CVSDK_NULLABLE object, const CVSDKClass *protocol);
 CVSDK_EXPORT const char *CVSDKClass_name(const CVSDKClass *cls);
-CVSDK_EXPORT const CVSDKClass *CVSDKClass_superclass(const CVSDKClass *cls);
+CVSDK_EXPORT const CVSDKClass *CVSDK_NULLABLE CVSDKClass_superclass(const CVSDKClass *cls);
 
 /* ---- Failure handler ----------------------------------------------------------------- */
 
 /* Called when a member without an error channel fails: `member` is the exported function's
  * name, `error` the CVSDKThrowable (both lent for the call). Runs on the failing thread. */
-typedef void (*CVSDKFailureHandler)(void *context, const char *member, CVSDKObject *error);
+typedef void (*CVSDKFailureHandler)(void *CVSDK_NULLABLE context, const char *member, CVSDKObject *error);
 /* Installs the process-wide handler; NULL restores the default, which writes one line to
  * standard error. */
-CVSDK_EXPORT void CVSDKBase_setFailureHandler_context(CVSDKFailureHandler handler, void *context);
+CVSDK_EXPORT void CVSDKBase_setFailureHandler_context(CVSDKFailureHandler CVSDK_NULLABLE handler, void *CVSDK_NULLABLE context);
 
 /* ---- CVSDKHostValue: a pointer of the host's own, passed through unchanged ------------- */
 
 /* `destroy` (may be NULL) runs once, when the last reference goes. Compares by identity. */
 CVSDK_EXPORT const CVSDKClass *CVSDKHostValue_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKHostValue_initWithPointer_destroy(void *pointer,
-                                                                 void (*destroy)(void *pointer));
-CVSDK_EXPORT void *CVSDKHostValue_pointer(CVSDKObject *value);
+CVSDK_EXPORT CVSDKObject *CVSDKHostValue_initWithPointer_destroy(void *CVSDK_NULLABLE pointer,
+                                                                 void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE pointer));
+CVSDK_EXPORT void *CVSDK_NULLABLE CVSDKHostValue_pointer(CVSDKObject *value);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_BASE_H */

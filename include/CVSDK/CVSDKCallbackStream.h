@@ -23,11 +23,12 @@
 #include "CVSDKBase.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* `item` and `next` are lent for the call. */
-typedef void (*CVSDKStreamItemCallback)(void *context, CVSDKObject *item, CVSDKObject *next);
+typedef void (*CVSDKStreamItemCallback)(void *CVSDK_NULLABLE context, CVSDKObject *item, CVSDKObject *next);
 /* `error` is lent for the call; NULL for a normal completion. */
-typedef void (*CVSDKStreamEndCallback)(void *context, CVSDKObject *error);
+typedef void (*CVSDKStreamEndCallback)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE error);
 
 CVSDK_EXPORT const CVSDKClass *CVSDKCallbackStream_class(void);
 
@@ -38,8 +39,9 @@ CVSDK_EXPORT CVSDKObject *CVSDKCallbackStream_start(CVSDKObject *stream,
                                                     CVSDKStreamItemCallback onItem,
                                                     CVSDKStreamEndCallback onCompletion,
                                                     CVSDKStreamEndCallback onCancellation,
-                                                    void *context);
+                                                    void *CVSDK_NULLABLE context);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_CALLBACK_STREAM_H */

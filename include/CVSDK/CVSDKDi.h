@@ -12,13 +12,14 @@
 #include "CVSDKBase.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* ---- protocol CVSDKContainerComponent: anything that answers the container -------------- */
 
 CVSDK_EXPORT const CVSDKClass *CVSDKContainerComponent_protocol(void);
 /* The process-wide container (lent; it lives for the process), the same object on every call
  * and from every component; NULL, with the failure handler told, before the start. */
-CVSDK_EXPORT CVSDKObject *CVSDKContainerComponent_getContainer(CVSDKObject *component);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKContainerComponent_getContainer(CVSDKObject *component);
 
 /* ---- CVSDKSetupDi: the one start-up object; adopts CVSDKContainerComponent -------------- */
 
@@ -30,7 +31,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKSetupDi_setupDi(void);
  * to the failure handler. */
 CVSDK_EXPORT void CVSDKSetupDi_doInitContainer(CVSDKObject *setupDi);
 /* As CVSDKContainerComponent_getContainer. */
-CVSDK_EXPORT CVSDKObject *CVSDKSetupDi_getContainer(CVSDKObject *setupDi);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKSetupDi_getContainer(CVSDKObject *setupDi);
 
 /* ---- CVSDKCoreModuleFunctions ----------------------------------------------------------- */
 
@@ -45,6 +46,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKCoreModuleFunctions_appModules(void);
 CVSDK_EXPORT const CVSDKClass *CVSDKContainer_class(void);
 CVSDK_EXPORT const CVSDKClass *CVSDKContainerModule_class(void);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_DI_H */

@@ -8,6 +8,7 @@
 #include "CVSDKBase.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 CVSDK_EXPORT const CVSDKClass *CVSDKEnum_class(void);
 CVSDK_EXPORT const CVSDKClass *CVSDKEnumCompanion_class(void);
@@ -24,6 +25,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKEnum_companion(void);
 CVSDK_EXPORT CVSDKObject *CVSDKEnumCompanion_shared(void);
 CVSDK_EXPORT CVSDKObject *CVSDKEnumCompanion_companion(void);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_ENUM_H */

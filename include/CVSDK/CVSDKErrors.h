@@ -6,6 +6,7 @@
 #include "CVSDKBase.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* The library's one error domain; the same text is the user-info key of the error object. */
 #define CVSDKErrorDomain "CorvantaSDKError"
@@ -27,35 +28,35 @@ CVSDK_EXPORT const CVSDKClass *CVSDKIllegalStateException_class(void);
 CVSDK_EXPORT const CVSDKClass *CVSDKCancellationException_class(void);
 
 CVSDK_EXPORT CVSDKObject *CVSDKThrowable_init(void);
-CVSDK_EXPORT CVSDKObject *CVSDKThrowable_initWithMessage(const char *message);
-CVSDK_EXPORT CVSDKObject *CVSDKThrowable_initWithCause(CVSDKObject *cause);
-CVSDK_EXPORT CVSDKObject *CVSDKThrowable_initWithMessage_cause(const char *message,
-                                                               CVSDKObject *cause);
+CVSDK_EXPORT CVSDKObject *CVSDKThrowable_initWithMessage(const char *CVSDK_NULLABLE message);
+CVSDK_EXPORT CVSDKObject *CVSDKThrowable_initWithCause(CVSDKObject *CVSDK_NULLABLE cause);
+CVSDK_EXPORT CVSDKObject *CVSDKThrowable_initWithMessage_cause(const char *CVSDK_NULLABLE message,
+                                                               CVSDKObject *CVSDK_NULLABLE cause);
 CVSDK_EXPORT CVSDKObject *CVSDKException_init(void);
-CVSDK_EXPORT CVSDKObject *CVSDKException_initWithMessage(const char *message);
-CVSDK_EXPORT CVSDKObject *CVSDKException_initWithCause(CVSDKObject *cause);
-CVSDK_EXPORT CVSDKObject *CVSDKException_initWithMessage_cause(const char *message,
-                                                               CVSDKObject *cause);
+CVSDK_EXPORT CVSDKObject *CVSDKException_initWithMessage(const char *CVSDK_NULLABLE message);
+CVSDK_EXPORT CVSDKObject *CVSDKException_initWithCause(CVSDKObject *CVSDK_NULLABLE cause);
+CVSDK_EXPORT CVSDKObject *CVSDKException_initWithMessage_cause(const char *CVSDK_NULLABLE message,
+                                                               CVSDKObject *CVSDK_NULLABLE cause);
 CVSDK_EXPORT CVSDKObject *CVSDKUncheckedException_init(void);
-CVSDK_EXPORT CVSDKObject *CVSDKUncheckedException_initWithMessage(const char *message);
-CVSDK_EXPORT CVSDKObject *CVSDKUncheckedException_initWithCause(CVSDKObject *cause);
-CVSDK_EXPORT CVSDKObject *CVSDKUncheckedException_initWithMessage_cause(const char *message,
-                                                                        CVSDKObject *cause);
+CVSDK_EXPORT CVSDKObject *CVSDKUncheckedException_initWithMessage(const char *CVSDK_NULLABLE message);
+CVSDK_EXPORT CVSDKObject *CVSDKUncheckedException_initWithCause(CVSDKObject *CVSDK_NULLABLE cause);
+CVSDK_EXPORT CVSDKObject *CVSDKUncheckedException_initWithMessage_cause(const char *CVSDK_NULLABLE message,
+                                                                        CVSDKObject *CVSDK_NULLABLE cause);
 CVSDK_EXPORT CVSDKObject *CVSDKIllegalStateException_init(void);
-CVSDK_EXPORT CVSDKObject *CVSDKIllegalStateException_initWithMessage(const char *message);
-CVSDK_EXPORT CVSDKObject *CVSDKIllegalStateException_initWithCause(CVSDKObject *cause);
-CVSDK_EXPORT CVSDKObject *CVSDKIllegalStateException_initWithMessage_cause(const char *message,
-                                                                           CVSDKObject *cause);
+CVSDK_EXPORT CVSDKObject *CVSDKIllegalStateException_initWithMessage(const char *CVSDK_NULLABLE message);
+CVSDK_EXPORT CVSDKObject *CVSDKIllegalStateException_initWithCause(CVSDKObject *CVSDK_NULLABLE cause);
+CVSDK_EXPORT CVSDKObject *CVSDKIllegalStateException_initWithMessage_cause(const char *CVSDK_NULLABLE message,
+                                                                           CVSDKObject *CVSDK_NULLABLE cause);
 CVSDK_EXPORT CVSDKObject *CVSDKCancellationException_init(void);
-CVSDK_EXPORT CVSDKObject *CVSDKCancellationException_initWithMessage(const char *message);
-CVSDK_EXPORT CVSDKObject *CVSDKCancellationException_initWithCause(CVSDKObject *cause);
-CVSDK_EXPORT CVSDKObject *CVSDKCancellationException_initWithMessage_cause(const char *message,
-                                                                           CVSDKObject *cause);
+CVSDK_EXPORT CVSDKObject *CVSDKCancellationException_initWithMessage(const char *CVSDK_NULLABLE message);
+CVSDK_EXPORT CVSDKObject *CVSDKCancellationException_initWithCause(CVSDKObject *CVSDK_NULLABLE cause);
+CVSDK_EXPORT CVSDKObject *CVSDKCancellationException_initWithMessage_cause(const char *CVSDK_NULLABLE message,
+                                                                           CVSDKObject *CVSDK_NULLABLE cause);
 
 /* The message (lent), NULL when there is none. */
-CVSDK_EXPORT const char *CVSDKThrowable_message(CVSDKObject *throwable);
+CVSDK_EXPORT const char *CVSDK_NULLABLE CVSDKThrowable_message(CVSDKObject *throwable);
 /* The cause (lent), NULL when there is none. */
-CVSDK_EXPORT CVSDKObject *CVSDKThrowable_cause(CVSDKObject *throwable);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKThrowable_cause(CVSDKObject *throwable);
 /* A new CVSDKError wrapping this error (owned); always wraps, also a host error. */
 CVSDK_EXPORT CVSDKObject *CVSDKThrowable_asError(CVSDKObject *throwable);
 /* The frames where the error was made: a CVSDKArray of CVSDKString (lent). */
@@ -72,7 +73,7 @@ CVSDK_EXPORT void CVSDKThrowable_printStackTrace(CVSDKObject *throwable);
 CVSDK_EXPORT const CVSDKClass *CVSDKError_class(void);
 /* The host's own error; `userInfo` (a CVSDKMutableDictionary, may be NULL) is copied. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKError_initWithDomain_code_userInfo(const char *domain, int64_t code,
-                                                                  CVSDKObject *userInfo);
+                                                                  CVSDKObject *CVSDK_NULLABLE userInfo);
 CVSDK_EXPORT const char *CVSDKError_domain(CVSDKObject *error);
 CVSDK_EXPORT int64_t CVSDKError_code(CVSDKObject *error);
 /* The user info, a frozen CVSDKMutableDictionary (lent). */
@@ -80,8 +81,9 @@ CVSDK_EXPORT CVSDKObject *CVSDKError_userInfo(CVSDKObject *error);
 /* The text under CVSDKLocalizedDescriptionKey, else a general text naming domain and code. */
 CVSDK_EXPORT const char *CVSDKError_localizedDescription(CVSDKObject *error);
 /* The error object under CVSDKExceptionKey (lent), NULL when there is none. */
-CVSDK_EXPORT CVSDKObject *CVSDKError_sdkException(CVSDKObject *error);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKError_sdkException(CVSDKObject *error);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_ERRORS_H */

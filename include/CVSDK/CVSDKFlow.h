@@ -17,6 +17,7 @@
 #include "CVSDKBlocks.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 CVSDK_EXPORT const CVSDKClass *CVSDKFlow_protocol(void);
 CVSDK_EXPORT const CVSDKClass *CVSDKFlowCollector_protocol(void);
@@ -25,21 +26,21 @@ CVSDK_EXPORT const CVSDKClass *CVSDKFlowCollector_protocol(void);
  * CVSDKFlowCollector). A suspendable operation: the completion handler is called once. */
 CVSDK_EXPORT void CVSDKFlow_collectCollector_completionHandler(
     CVSDKObject *flow, CVSDKObject *collector, CVSDKErrorCompletionHandler completionHandler,
-    void *context);
+    void *CVSDK_NULLABLE context);
 
 /* Hands `value` to `collector`; the completion handler is called once the collector has taken
  * it (NULL) or could not (a CVSDKError). */
 CVSDK_EXPORT void CVSDKFlowCollector_emitValue_completionHandler(
-    CVSDKObject *collector, CVSDKObject *value, CVSDKErrorCompletionHandler completionHandler,
-    void *context);
+    CVSDKObject *collector, CVSDKObject *CVSDK_NULLABLE value, CVSDKErrorCompletionHandler completionHandler,
+    void *CVSDK_NULLABLE context);
 
 /* A collector of the host's own. `emitValue_completionHandler` receives the item (lent, NULL
  * for an absent value) and a CVSDKBlock of the error-only shape (lent: retain it to answer
  * later, from any thread, with CVSDKBlock_invokeWithError). */
 typedef struct CVSDKFlowCollectorFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*emitValue_completionHandler)(void *context, CVSDKObject *value,
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*emitValue_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE value,
                                       CVSDKObject *completionHandler);
 } CVSDKFlowCollectorFunctions;
 /* The table is copied; the emit function is required. Owned. */
@@ -50,14 +51,15 @@ CVSDK_EXPORT CVSDKObject *CVSDKFlowCollector_initWithFunctions(
  * collector (lent; retain it while emitting) and a CVSDKBlock of the error-only shape to answer
  * when the stream ends (NULL) or fails (a CVSDKError). */
 typedef struct CVSDKFlowFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*collectCollector_completionHandler)(void *context, CVSDKObject *collector,
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*collectCollector_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *collector,
                                              CVSDKObject *completionHandler);
 } CVSDKFlowFunctions;
 /* The table is copied; the collect function is required. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKFlow_initWithFunctions(const CVSDKFlowFunctions *functions);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_FLOW_H */

@@ -15,6 +15,7 @@
 #include "CVSDKBase.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* ---- CVSDKSerializer: a record's (or enum's) JSON serializer -----------------------------
  * One object per type, living for the process (lent). Reading and writing use the library's
@@ -24,11 +25,11 @@ CVSDK_EXPORT const CVSDKClass *CVSDKSerializer_protocol(void);
 /* The serial name of the type (lent). */
 CVSDK_EXPORT const char *CVSDKSerializer_serialName(CVSDKObject *serializer);
 /* The JSON text of `value` (a record or entry of the serializer's type) as an owned CVSDKString. */
-CVSDK_EXPORT CVSDKObject *CVSDKSerializer_encodeToStringValue_error(CVSDKObject *serializer, CVSDKObject *value,
-                                                                    CVSDKObject **error);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKSerializer_encodeToStringValue_error(CVSDKObject *serializer, CVSDKObject *value,
+                                                                    CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
 /* The record (or entry) that `text` holds, owned; NULL and `*error` set when it does not read. */
-CVSDK_EXPORT CVSDKObject *CVSDKSerializer_decodeFromStringText_error(CVSDKObject *serializer, const char *text,
-                                                                     CVSDKObject **error);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKSerializer_decodeFromStringText_error(CVSDKObject *serializer, const char *text,
+                                                                     CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
 
 /* ---- CVSDKLocalType: REGULAR, PREMIUM (the stored form) ----------------------------------- */
 CVSDK_EXPORT const CVSDKClass *CVSDKLocalType_class(void);
@@ -124,18 +125,18 @@ CVSDK_EXPORT CVSDKObject *CVSDKPostUrlCompanion_serializer(CVSDKObject *self);
 CVSDK_EXPORT const CVSDKClass *CVSDKUser_class(void);
 CVSDK_EXPORT const CVSDKClass *CVSDKUserCompanion_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKUser_initWithEmail_enableNotifications_id_name_profilePicture_pushId_userType(
-    const char *email, bool enableNotifications, CVSDKObject *id, const char *name, const char *profilePicture,
-    const char *pushId, CVSDKObject *userType);
+    const char *email, bool enableNotifications, CVSDKObject *CVSDK_NULLABLE id, const char *name, const char *profilePicture,
+    const char *CVSDK_NULLABLE pushId, CVSDKObject *CVSDK_NULLABLE userType);
 CVSDK_EXPORT CVSDKObject *CVSDKUser_doCopyEmail_enableNotifications_id_name_profilePicture_pushId_userType(
-    CVSDKObject *self, const char *email, bool enableNotifications, CVSDKObject *id, const char *name,
-    const char *profilePicture, const char *pushId, CVSDKObject *userType);
+    CVSDKObject *self, const char *email, bool enableNotifications, CVSDKObject *CVSDK_NULLABLE id, const char *name,
+    const char *profilePicture, const char *CVSDK_NULLABLE pushId, CVSDKObject *CVSDK_NULLABLE userType);
 CVSDK_EXPORT const char *CVSDKUser_email(CVSDKObject *self);
 CVSDK_EXPORT bool CVSDKUser_enableNotifications(CVSDKObject *self);
-CVSDK_EXPORT CVSDKObject *CVSDKUser_id(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKUser_id(CVSDKObject *self);
 CVSDK_EXPORT const char *CVSDKUser_name(CVSDKObject *self);
 CVSDK_EXPORT const char *CVSDKUser_profilePicture(CVSDKObject *self);
-CVSDK_EXPORT const char *CVSDKUser_pushId(CVSDKObject *self);
-CVSDK_EXPORT CVSDKObject *CVSDKUser_userType(CVSDKObject *self);
+CVSDK_EXPORT const char *CVSDK_NULLABLE CVSDKUser_pushId(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKUser_userType(CVSDKObject *self);
 CVSDK_EXPORT CVSDKObject *CVSDKUser_companion(void);
 CVSDK_EXPORT CVSDKObject *CVSDKUserCompanion_shared(void);
 CVSDK_EXPORT CVSDKObject *CVSDKUserCompanion_companion(void);
@@ -177,17 +178,17 @@ CVSDK_EXPORT const char *CVSDKPictureData_signature(CVSDKObject *self);
 /* `pictureData` and `pushId` may be NULL. */
 CVSDK_EXPORT const CVSDKClass *CVSDKUserUi_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKUserUi_initWithName_email_notificationsEnabled_pictureData_type_pushId_isEmailVerified(
-    const char *name, const char *email, bool notificationsEnabled, CVSDKObject *pictureData, CVSDKObject *type,
-    const char *pushId, bool isEmailVerified);
+    const char *name, const char *email, bool notificationsEnabled, CVSDKObject *CVSDK_NULLABLE pictureData, CVSDKObject *type,
+    const char *CVSDK_NULLABLE pushId, bool isEmailVerified);
 CVSDK_EXPORT CVSDKObject *CVSDKUserUi_doCopyName_email_notificationsEnabled_pictureData_type_pushId_isEmailVerified(
-    CVSDKObject *self, const char *name, const char *email, bool notificationsEnabled, CVSDKObject *pictureData,
-    CVSDKObject *type, const char *pushId, bool isEmailVerified);
+    CVSDKObject *self, const char *name, const char *email, bool notificationsEnabled, CVSDKObject *CVSDK_NULLABLE pictureData,
+    CVSDKObject *type, const char *CVSDK_NULLABLE pushId, bool isEmailVerified);
 CVSDK_EXPORT const char *CVSDKUserUi_name(CVSDKObject *self);
 CVSDK_EXPORT const char *CVSDKUserUi_email(CVSDKObject *self);
 CVSDK_EXPORT bool CVSDKUserUi_notificationsEnabled(CVSDKObject *self);
-CVSDK_EXPORT CVSDKObject *CVSDKUserUi_pictureData(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKUserUi_pictureData(CVSDKObject *self);
 CVSDK_EXPORT CVSDKObject *CVSDKUserUi_type(CVSDKObject *self);
-CVSDK_EXPORT const char *CVSDKUserUi_pushId(CVSDKObject *self);
+CVSDK_EXPORT const char *CVSDK_NULLABLE CVSDKUserUi_pushId(CVSDKObject *self);
 CVSDK_EXPORT bool CVSDKUserUi_isEmailVerified(CVSDKObject *self);
 /* The cached row (a CVSDKProfile) and the update body (a CVSDKUser) of a display record. */
 CVSDK_EXPORT CVSDKObject *CVSDKUserUi_toProfile(CVSDKObject *self);
@@ -201,9 +202,9 @@ CVSDK_EXPORT const CVSDKClass *CVSDKEmailVerificationNoSentException_class(void)
 CVSDK_EXPORT const CVSDKClass *CVSDKServerResponseException_class(void);
 CVSDK_EXPORT const CVSDKClass *CVSDKBadResponseException_class(void);
 CVSDK_EXPORT const CVSDKClass *CVSDKMissingException_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKNoSessionException_initWithException(CVSDKObject *exception);
+CVSDK_EXPORT CVSDKObject *CVSDKNoSessionException_initWithException(CVSDKObject *CVSDK_NULLABLE exception);
 CVSDK_EXPORT CVSDKObject *CVSDKEmailVerificationNoSentException_init(void);
-CVSDK_EXPORT CVSDKObject *CVSDKBadResponseException_initWithException(CVSDKObject *exception);
+CVSDK_EXPORT CVSDKObject *CVSDKBadResponseException_initWithException(CVSDKObject *CVSDK_NULLABLE exception);
 CVSDK_EXPORT CVSDKObject *CVSDKMissingException_init(void);
 /* A value: equal status and body make equal exceptions. */
 CVSDK_EXPORT CVSDKObject *CVSDKServerResponseException_initWithHttpCode_errorResponse(int32_t httpCode,
@@ -214,6 +215,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKServerResponseException_doCopyHttpCode_errorRespo
 CVSDK_EXPORT int32_t CVSDKServerResponseException_httpCode(CVSDKObject *self);
 CVSDK_EXPORT CVSDKObject *CVSDKServerResponseException_errorResponse(CVSDKObject *self);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_MODELS_H */

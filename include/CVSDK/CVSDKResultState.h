@@ -7,6 +7,7 @@
 #include "CVSDKBase.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* ---- protocol CVSDKResultState -------------------------------------------------------- */
 
@@ -15,20 +16,20 @@ CVSDK_EXPORT const CVSDKClass *CVSDKResultState_protocol(void);
  * lend (valid while the receiver lives). */
 CVSDK_EXPORT bool CVSDKResultState_isFailure(CVSDKObject *state);
 CVSDK_EXPORT bool CVSDKResultState_isSuccess(CVSDKObject *state);
-CVSDK_EXPORT CVSDKObject *CVSDKResultState_exceptionOrNull(CVSDKObject *state);
-CVSDK_EXPORT CVSDKObject *CVSDKResultState_getOrNull(CVSDKObject *state);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKResultState_exceptionOrNull(CVSDKObject *state);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKResultState_getOrNull(CVSDKObject *state);
 
 /* A host object adopting the protocol. The library calls the four functions and never
  * answers for it; it is never equal to a library record. The two object answers are owned
  * references handed to the library (or NULL); `exceptionOrNull` may answer a CVSDKThrowable
  * or a CVSDKError (taken in by the inbound rule). */
 typedef struct CVSDKResultStateFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  bool (*isFailure)(void *context);
-  bool (*isSuccess)(void *context);
-  CVSDKObject *(*exceptionOrNull)(void *context);
-  CVSDKObject *(*getOrNull)(void *context);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  bool (*isFailure)(void *CVSDK_NULLABLE context);
+  bool (*isSuccess)(void *CVSDK_NULLABLE context);
+  CVSDKObject *CVSDK_NULLABLE (*CVSDK_NONNULL exceptionOrNull)(void *CVSDK_NULLABLE context);
+  CVSDKObject *CVSDK_NULLABLE (*CVSDK_NONNULL getOrNull)(void *CVSDK_NULLABLE context);
 } CVSDKResultStateFunctions;
 /* The table is copied; every function is required. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKResultState_initWithFunctions(
@@ -37,27 +38,27 @@ CVSDK_EXPORT CVSDKObject *CVSDKResultState_initWithFunctions(
 /* ---- CVSDKResultStateSuccess ---------------------------------------------------------- */
 
 CVSDK_EXPORT const CVSDKClass *CVSDKResultStateSuccess_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKResultStateSuccess_initWithData(CVSDKObject *data);
+CVSDK_EXPORT CVSDKObject *CVSDKResultStateSuccess_initWithData(CVSDKObject *CVSDK_NULLABLE data);
 CVSDK_EXPORT CVSDKObject *CVSDKResultStateSuccess_doCopyData(CVSDKObject *success,
-                                                             CVSDKObject *data);
-CVSDK_EXPORT CVSDKObject *CVSDKResultStateSuccess_data(CVSDKObject *success);
+                                                             CVSDKObject *CVSDK_NULLABLE data);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKResultStateSuccess_data(CVSDKObject *success);
 CVSDK_EXPORT bool CVSDKResultStateSuccess_isFailure(CVSDKObject *success);
 CVSDK_EXPORT bool CVSDKResultStateSuccess_isSuccess(CVSDKObject *success);
-CVSDK_EXPORT CVSDKObject *CVSDKResultStateSuccess_exceptionOrNull(CVSDKObject *success);
-CVSDK_EXPORT CVSDKObject *CVSDKResultStateSuccess_getOrNull(CVSDKObject *success);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKResultStateSuccess_exceptionOrNull(CVSDKObject *success);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKResultStateSuccess_getOrNull(CVSDKObject *success);
 
 /* ---- CVSDKResultStateFailure (item type CVSDKNothing) --------------------------------- */
 
 CVSDK_EXPORT const CVSDKClass *CVSDKResultStateFailure_class(void);
 /* `exception`: a CVSDKThrowable, or a CVSDKError taken in by the inbound rule; may be NULL. */
-CVSDK_EXPORT CVSDKObject *CVSDKResultStateFailure_initWithException(CVSDKObject *exception);
+CVSDK_EXPORT CVSDKObject *CVSDKResultStateFailure_initWithException(CVSDKObject *CVSDK_NULLABLE exception);
 CVSDK_EXPORT CVSDKObject *CVSDKResultStateFailure_doCopyException(CVSDKObject *failure,
-                                                                  CVSDKObject *exception);
-CVSDK_EXPORT CVSDKObject *CVSDKResultStateFailure_exception(CVSDKObject *failure);
+                                                                  CVSDKObject *CVSDK_NULLABLE exception);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKResultStateFailure_exception(CVSDKObject *failure);
 CVSDK_EXPORT bool CVSDKResultStateFailure_isFailure(CVSDKObject *failure);
 CVSDK_EXPORT bool CVSDKResultStateFailure_isSuccess(CVSDKObject *failure);
-CVSDK_EXPORT CVSDKObject *CVSDKResultStateFailure_exceptionOrNull(CVSDKObject *failure);
-CVSDK_EXPORT CVSDKObject *CVSDKResultStateFailure_getOrNull(CVSDKObject *failure);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKResultStateFailure_exceptionOrNull(CVSDKObject *failure);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKResultStateFailure_getOrNull(CVSDKObject *failure);
 
 /* ---- CVSDKResultStateCompanion -------------------------------------------------------- */
 
@@ -67,10 +68,11 @@ CVSDK_EXPORT CVSDKObject *CVSDKResultStateCompanion_shared(void);
 CVSDK_EXPORT CVSDKObject *CVSDKResultStateCompanion_companion(void);
 /* The two factory operations (owned results). */
 CVSDK_EXPORT CVSDKObject *CVSDKResultStateCompanion_successData(CVSDKObject *companion,
-                                                                CVSDKObject *data);
+                                                                CVSDKObject *CVSDK_NULLABLE data);
 CVSDK_EXPORT CVSDKObject *CVSDKResultStateCompanion_failureException(CVSDKObject *companion,
-                                                                     CVSDKObject *exception);
+                                                                     CVSDKObject *CVSDK_NULLABLE exception);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_RESULT_STATE_H */

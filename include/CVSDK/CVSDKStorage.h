@@ -13,21 +13,22 @@
 #include "CVSDKBlocks.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* ---- CVSDKProfile: one row of the profile cache ------------------------------------------- */
 CVSDK_EXPORT const CVSDKClass *CVSDKProfile_class(void);
 /* `email` and `type` (a CVSDKLocalType) are required. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKProfile_initWithEmail_name_notificationsEnabled_profilePicture_pushId_type(
-    const char *email, const char *name, bool notificationsEnabled, const char *profilePicture, const char *pushId,
+    const char *email, const char *CVSDK_NULLABLE name, bool notificationsEnabled, const char *CVSDK_NULLABLE profilePicture, const char *CVSDK_NULLABLE pushId,
     CVSDKObject *type);
 CVSDK_EXPORT CVSDKObject *CVSDKProfile_doCopyEmail_name_notificationsEnabled_profilePicture_pushId_type(
-    CVSDKObject *self, const char *email, const char *name, bool notificationsEnabled, const char *profilePicture,
-    const char *pushId, CVSDKObject *type);
+    CVSDKObject *self, const char *email, const char *CVSDK_NULLABLE name, bool notificationsEnabled, const char *CVSDK_NULLABLE profilePicture,
+    const char *CVSDK_NULLABLE pushId, CVSDKObject *type);
 CVSDK_EXPORT const char *CVSDKProfile_email(CVSDKObject *self);
-CVSDK_EXPORT const char *CVSDKProfile_name(CVSDKObject *self);
+CVSDK_EXPORT const char *CVSDK_NULLABLE CVSDKProfile_name(CVSDKObject *self);
 CVSDK_EXPORT bool CVSDKProfile_notificationsEnabled(CVSDKObject *self);
-CVSDK_EXPORT const char *CVSDKProfile_profilePicture(CVSDKObject *self);
-CVSDK_EXPORT const char *CVSDKProfile_pushId(CVSDKObject *self);
+CVSDK_EXPORT const char *CVSDK_NULLABLE CVSDKProfile_profilePicture(CVSDKObject *self);
+CVSDK_EXPORT const char *CVSDK_NULLABLE CVSDKProfile_pushId(CVSDKObject *self);
 CVSDK_EXPORT CVSDKObject *CVSDKProfile_type(CVSDKObject *self);
 /* The mapper methods: an owned CVSDKUserResponse / CVSDKUserUi. */
 CVSDK_EXPORT CVSDKObject *CVSDKProfile_toUserRemote(CVSDKObject *self);
@@ -39,7 +40,7 @@ CVSDK_EXPORT const CVSDKClass *CVSDKTypeColumnAdapter_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKTypeColumnAdapter_init(void);
 /* A CVSDKString holding "REGULAR" or "PREMIUM" -> the CVSDKLocalType entry (lent, immortal);
  * any other text fails ("Invalid enum value name: " + the text). */
-CVSDK_EXPORT CVSDKObject *CVSDKTypeColumnAdapter_decodeDatabaseValue(CVSDKObject *self, CVSDKObject *databaseValue);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKTypeColumnAdapter_decodeDatabaseValue(CVSDKObject *self, CVSDKObject *databaseValue);
 /* A CVSDKLocalType -> its name as an owned CVSDKString. */
 CVSDK_EXPORT CVSDKObject *CVSDKTypeColumnAdapter_encodeValue(CVSDKObject *self, CVSDKObject *value);
 
@@ -49,10 +50,10 @@ CVSDK_EXPORT const CVSDKClass *CVSDKProfileAdapter_class(void);
  * CVSDKLocalType; `encodeValue` with a CVSDKLocalType (lent), answering an owned CVSDKString.
  * NULL or another kind of answer fails the library's read or write. */
 typedef struct CVSDKColumnAdapterFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  CVSDKObject *(*decodeDatabaseValue)(void *context, CVSDKObject *databaseValue);
-  CVSDKObject *(*encodeValue)(void *context, CVSDKObject *value);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL decodeDatabaseValue)(void *CVSDK_NULLABLE context, CVSDKObject *databaseValue);
+  CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL encodeValue)(void *CVSDK_NULLABLE context, CVSDKObject *value);
 } CVSDKColumnAdapterFunctions;
 CVSDK_EXPORT CVSDKObject *CVSDKColumnAdapter_initWithFunctions(const CVSDKColumnAdapterFunctions *functions);
 
@@ -74,32 +75,32 @@ CVSDK_EXPORT const CVSDKClass *CVSDKSqlDriver_protocol(void);
  * CVSDKQueryListener objects (one handle per listener; tell one with
  * CVSDKQueryListener_queryResultsChanged); `queryKeys` is a CVSDKList of CVSDKString. */
 typedef struct CVSDKSqlDriverFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  int64_t (*executeIdentifier_sql_parameters_binders_error)(void *context, CVSDKObject *identifier, const char *sql,
-                                                            int32_t parameters, CVSDKObject *binders,
-                                                            CVSDKObject **error);
-  void (*executeQueryIdentifier_sql_mapper_parameters_binders_error)(void *context, CVSDKObject *identifier,
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  int64_t (*executeIdentifier_sql_parameters_binders_error)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE identifier, const char *sql,
+                                                            int32_t parameters, CVSDKObject *CVSDK_NULLABLE binders,
+                                                            CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
+  void (*executeQueryIdentifier_sql_mapper_parameters_binders_error)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE identifier,
                                                                      const char *sql, CVSDKObject *mapper,
-                                                                     int32_t parameters, CVSDKObject *binders,
-                                                                     CVSDKObject **error);
-  CVSDKObject *(*beginTransaction)(void *context);
-  CVSDKObject *(*endTransactionCommit)(void *context, bool commit);
-  void (*addListenerQueryKeys_listener)(void *context, CVSDKObject *queryKeys, CVSDKObject *listener);
-  void (*removeListenerQueryKeys_listener)(void *context, CVSDKObject *queryKeys, CVSDKObject *listener);
-  void (*notifyListenersQueryKeys)(void *context, CVSDKObject *queryKeys);
+                                                                     int32_t parameters, CVSDKObject *CVSDK_NULLABLE binders,
+                                                                     CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
+  CVSDKObject *CVSDK_NULLABLE (*CVSDK_NONNULL beginTransaction)(void *CVSDK_NULLABLE context);
+  CVSDKObject *CVSDK_NULLABLE (*CVSDK_NONNULL endTransactionCommit)(void *CVSDK_NULLABLE context, bool commit);
+  void (*addListenerQueryKeys_listener)(void *CVSDK_NULLABLE context, CVSDKObject *queryKeys, CVSDKObject *listener);
+  void (*removeListenerQueryKeys_listener)(void *CVSDK_NULLABLE context, CVSDKObject *queryKeys, CVSDKObject *listener);
+  void (*notifyListenersQueryKeys)(void *CVSDK_NULLABLE context, CVSDKObject *queryKeys);
 } CVSDKSqlDriverFunctions;
 CVSDK_EXPORT CVSDKObject *CVSDKSqlDriver_initWithFunctions(const CVSDKSqlDriverFunctions *functions);
 
 /* A statement of the host's driver: the library binds parameter `index` (0-based); a NULL value
  * binds SQL NULL. Values are a CVSDKLong, a CVSDKDouble, a CVSDKList of CVSDKUByte (lent). */
 typedef struct CVSDKSqlPreparedStatementFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*bindStringIndex_value)(void *context, int32_t index, const char *value);
-  void (*bindLongIndex_value)(void *context, int32_t index, CVSDKObject *value);
-  void (*bindDoubleIndex_value)(void *context, int32_t index, CVSDKObject *value);
-  void (*bindBytesIndex_value)(void *context, int32_t index, CVSDKObject *value);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*bindStringIndex_value)(void *CVSDK_NULLABLE context, int32_t index, const char *CVSDK_NULLABLE value);
+  void (*bindLongIndex_value)(void *CVSDK_NULLABLE context, int32_t index, CVSDKObject *CVSDK_NULLABLE value);
+  void (*bindDoubleIndex_value)(void *CVSDK_NULLABLE context, int32_t index, CVSDKObject *CVSDK_NULLABLE value);
+  void (*bindBytesIndex_value)(void *CVSDK_NULLABLE context, int32_t index, CVSDKObject *CVSDK_NULLABLE value);
 } CVSDKSqlPreparedStatementFunctions;
 CVSDK_EXPORT const CVSDKClass *CVSDKSqlPreparedStatement_protocol(void);
 CVSDK_EXPORT CVSDKObject *CVSDKSqlPreparedStatement_initWithFunctions(
@@ -109,13 +110,13 @@ CVSDK_EXPORT CVSDKObject *CVSDKSqlPreparedStatement_initWithFunctions(
  * getters answer column `index` (0-based) of the row as an owned CVSDKString, CVSDKLong,
  * CVSDKDouble or CVSDKList of CVSDKUByte, or NULL for SQL NULL. */
 typedef struct CVSDKSqlCursorFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  bool (*next)(void *context);
-  CVSDKObject *(*getStringIndex)(void *context, int32_t index);
-  CVSDKObject *(*getLongIndex)(void *context, int32_t index);
-  CVSDKObject *(*getDoubleIndex)(void *context, int32_t index);
-  CVSDKObject *(*getBytesIndex)(void *context, int32_t index);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  bool (*next)(void *CVSDK_NULLABLE context);
+  CVSDKObject *CVSDK_NULLABLE (*CVSDK_NONNULL getStringIndex)(void *CVSDK_NULLABLE context, int32_t index);
+  CVSDKObject *CVSDK_NULLABLE (*CVSDK_NONNULL getLongIndex)(void *CVSDK_NULLABLE context, int32_t index);
+  CVSDKObject *CVSDK_NULLABLE (*CVSDK_NONNULL getDoubleIndex)(void *CVSDK_NULLABLE context, int32_t index);
+  CVSDKObject *CVSDK_NULLABLE (*CVSDK_NONNULL getBytesIndex)(void *CVSDK_NULLABLE context, int32_t index);
 } CVSDKSqlCursorFunctions;
 CVSDK_EXPORT const CVSDKClass *CVSDKSqlCursor_protocol(void);
 CVSDK_EXPORT CVSDKObject *CVSDKSqlCursor_initWithFunctions(const CVSDKSqlCursorFunctions *functions);
@@ -123,19 +124,19 @@ CVSDK_EXPORT CVSDKObject *CVSDKSqlCursor_initWithFunctions(const CVSDKSqlCursorF
 CVSDK_EXPORT const CVSDKClass *CVSDKSqlSchema_protocol(void);
 CVSDK_EXPORT int64_t CVSDKSqlSchema_version(CVSDKObject *self);
 /* Creates / migrates the schema on `driver` (a CVSDKSqlDriver). */
-CVSDK_EXPORT bool CVSDKSqlSchema_createDriver_error(CVSDKObject *self, CVSDKObject *driver, CVSDKObject **error);
+CVSDK_EXPORT bool CVSDKSqlSchema_createDriver_error(CVSDKObject *self, CVSDKObject *driver, CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
 CVSDK_EXPORT bool CVSDKSqlSchema_migrateDriver_oldVersion_newVersion_error(CVSDKObject *self, CVSDKObject *driver,
                                                                           int64_t oldVersion, int64_t newVersion,
-                                                                          CVSDKObject **error);
+                                                                          CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
 /* A schema of the host's own. The driver is lent for the call; `createDriver` and
  * `migrateDriver_oldVersion_newVersion` answer NULL, or an owned error (a CVSDKError or
  * CVSDKThrowable) that the library raises. */
 typedef struct CVSDKSqlSchemaFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  int64_t (*version)(void *context);
-  CVSDKObject *(*createDriver)(void *context, CVSDKObject *driver);
-  CVSDKObject *(*migrateDriver_oldVersion_newVersion)(void *context, CVSDKObject *driver, int64_t oldVersion,
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  int64_t (*version)(void *CVSDK_NULLABLE context);
+  CVSDKObject *CVSDK_NULLABLE (*CVSDK_NONNULL createDriver)(void *CVSDK_NULLABLE context, CVSDKObject *driver);
+  CVSDKObject *CVSDK_NULLABLE (*CVSDK_NONNULL migrateDriver_oldVersion_newVersion)(void *CVSDK_NULLABLE context, CVSDKObject *driver, int64_t oldVersion,
                                                       int64_t newVersion);
 } CVSDKSqlSchemaFunctions;
 CVSDK_EXPORT CVSDKObject *CVSDKSqlSchema_initWithFunctions(const CVSDKSqlSchemaFunctions *functions);
@@ -144,7 +145,7 @@ CVSDK_EXPORT const CVSDKClass *CVSDKDatabaseDriverFactory_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKDatabaseDriverFactory_init(void);
 /* A new driver on "corvanta.db" in the Application Support directory (made now, owner-only)
  * under "databases"; the file is opened by the first statement. Owned. */
-CVSDK_EXPORT CVSDKObject *CVSDKDatabaseDriverFactory_createDriver(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKDatabaseDriverFactory_createDriver(CVSDKObject *self);
 
 /* ---- transactions ----------------------------------------------------------------------------
  * `body` is a CVSDKFunction called once with one argument, the transaction (a CVSDKTransaction,
@@ -156,7 +157,7 @@ CVSDK_EXPORT const CVSDKClass *CVSDKSqlTransactionsImpl_class(void);
 CVSDK_EXPORT void CVSDKSqlTransactions_transactionNoEnclosing_body(CVSDKObject *self, bool noEnclosing,
                                                                   CVSDKObject *body);
 /* The body's answer (owned), or the value given to CVSDKTransaction_rollbackValue. */
-CVSDK_EXPORT CVSDKObject *CVSDKSqlTransactions_transactionWithResultNoEnclosing_bodyWithReturn(
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKSqlTransactions_transactionWithResultNoEnclosing_bodyWithReturn(
     CVSDKObject *self, bool noEnclosing, CVSDKObject *bodyWithReturn);
 CVSDK_EXPORT const CVSDKClass *CVSDKTransaction_class(void);
 /* `function` (a CVSDKFunction without arguments) runs after the outermost commit / rollback. */
@@ -165,21 +166,21 @@ CVSDK_EXPORT void CVSDKTransaction_afterRollback(CVSDKObject *transaction, CVSDK
 /* Rolls the transaction back when the body returns (a C body cannot be unwound). With a value,
  * that value (retained) becomes the result of transactionWithResult. */
 CVSDK_EXPORT void CVSDKTransaction_rollback(CVSDKObject *transaction);
-CVSDK_EXPORT void CVSDKTransaction_rollbackValue(CVSDKObject *transaction, CVSDKObject *value);
+CVSDK_EXPORT void CVSDKTransaction_rollbackValue(CVSDKObject *transaction, CVSDKObject *CVSDK_NULLABLE value);
 
 /* ---- queries -------------------------------------------------------------------------------- */
 CVSDK_EXPORT const CVSDKClass *CVSDKExecutableQuery_class(void);
 CVSDK_EXPORT const CVSDKClass *CVSDKQuery_class(void);
 /* Run the statement and map the rows. Owned answers: the one row (failing when there is none),
  * the row or NULL, a CVSDKList of the rows. */
-CVSDK_EXPORT CVSDKObject *CVSDKExecutableQuery_executeAsOne(CVSDKObject *self);
-CVSDK_EXPORT CVSDKObject *CVSDKExecutableQuery_executeAsOneOrNull(CVSDKObject *self);
-CVSDK_EXPORT CVSDKObject *CVSDKExecutableQuery_executeAsList(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKExecutableQuery_executeAsOne(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKExecutableQuery_executeAsOneOrNull(CVSDKObject *self);
+CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKExecutableQuery_executeAsList(CVSDKObject *self);
 /* A listener of the host's own: queryResultsChanged runs on the thread that made the change. */
 typedef struct CVSDKQueryListenerFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*queryResultsChanged)(void *context);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*queryResultsChanged)(void *CVSDK_NULLABLE context);
 } CVSDKQueryListenerFunctions;
 CVSDK_EXPORT const CVSDKClass *CVSDKQueryListener_protocol(void);
 CVSDK_EXPORT CVSDKObject *CVSDKQueryListener_initWithFunctions(const CVSDKQueryListenerFunctions *functions);
@@ -200,10 +201,10 @@ CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabase_corvantaDatabaseQueries(CVSDKObj
  * that transaction to roll back; its error reaches the library's caller. A transaction that never
  * calls `body` fails the library's call. */
 typedef struct CVSDKCorvantaDatabaseFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  CVSDKObject *(*corvantaDatabaseQueries)(void *context);
-  void (*transactionNoEnclosing_body)(void *context, bool noEnclosing, CVSDKObject *body);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL corvantaDatabaseQueries)(void *CVSDK_NULLABLE context);
+  void (*transactionNoEnclosing_body)(void *CVSDK_NULLABLE context, bool noEnclosing, CVSDKObject *body);
 } CVSDKCorvantaDatabaseFunctions;
 CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabase_initWithFunctions(const CVSDKCorvantaDatabaseFunctions *functions);
 CVSDK_EXPORT const CVSDKClass *CVSDKCorvantaDatabaseCompanion_class(void);
@@ -231,12 +232,12 @@ CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseQueries_getProfileValue_(CVSDKObj
 CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseQueries_getProfileValue_mapper(CVSDKObject *self, const char *value,
                                                                              CVSDKObject *mapper);
 CVSDK_EXPORT void CVSDKCorvantaDatabaseQueries_insertProfileEmail_name_notificationsEnabled_profilePicture_pushId_type(
-    CVSDKObject *self, const char *email, const char *name, bool notificationsEnabled, const char *profilePicture,
-    const char *pushId, CVSDKObject *type);
+    CVSDKObject *self, const char *email, const char *CVSDK_NULLABLE name, bool notificationsEnabled, const char *CVSDK_NULLABLE profilePicture,
+    const char *CVSDK_NULLABLE pushId, CVSDKObject *type);
 CVSDK_EXPORT void
 CVSDKCorvantaDatabaseQueries_updateProfileEmail_name_notificationsEnabled_profilePicture_pushId_type_email_(
-    CVSDKObject *self, const char *email, const char *name, bool notificationsEnabled, const char *profilePicture,
-    const char *pushId, CVSDKObject *type, const char *email_);
+    CVSDKObject *self, const char *email, const char *CVSDK_NULLABLE name, bool notificationsEnabled, const char *CVSDK_NULLABLE profilePicture,
+    const char *CVSDK_NULLABLE pushId, CVSDKObject *type, const char *email_);
 CVSDK_EXPORT void CVSDKCorvantaDatabaseQueries_deleteProfileEmail(CVSDKObject *self, const char *email);
 /* Rows are CVSDKLong boxes. */
 CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabaseQueries_selectLastInsertedRowId(CVSDKObject *self);
@@ -248,15 +249,15 @@ CVSDK_EXPORT const CVSDKClass *CVSDKDataStoreApi_protocol(void);
 CVSDK_EXPORT CVSDKObject *CVSDKDataStoreApi_settings(CVSDKObject *self);
 CVSDK_EXPORT void CVSDKDataStoreApi_saveSettings_completionHandler(CVSDKObject *self, CVSDKObject *settings,
                                                                    CVSDKErrorCompletionHandler completionHandler,
-                                                                   void *context);
+                                                                   void *CVSDK_NULLABLE context);
 /* A CVSDKDataStoreApi of the host's own. `settings` answers an owned CVSDKFlow of CVSDKAppInfo;
  * `saveSettings_completionHandler` receives the settings (lent) and a CVSDKBlock of the error-only
  * shape to answer once saved (retain it to answer later). */
 typedef struct CVSDKDataStoreApiFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  CVSDKObject *(*settings)(void *context);
-  void (*saveSettings_completionHandler)(void *context, CVSDKObject *settings, CVSDKObject *completionHandler);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL settings)(void *CVSDK_NULLABLE context);
+  void (*saveSettings_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *settings, CVSDKObject *completionHandler);
 } CVSDKDataStoreApiFunctions;
 CVSDK_EXPORT CVSDKObject *CVSDKDataStoreApi_initWithFunctions(const CVSDKDataStoreApiFunctions *functions);
 
@@ -271,17 +272,17 @@ CVSDK_EXPORT CVSDKObject *CVSDKPreferencesStore_data(CVSDKObject *self);
 CVSDK_EXPORT void CVSDKPreferencesStore_updateDataTransform_completionHandler(CVSDKObject *self,
                                                                               CVSDKObject *transform,
                                                                               CVSDKCompletionHandler completionHandler,
-                                                                              void *context);
+                                                                              void *CVSDK_NULLABLE context);
 /* A preferences store of the host's own. `data` answers an owned CVSDKFlow of contents, asked for
  * at each collection. `updateDataTransform_completionHandler` receives the library's edit (a
  * CVSDKFunction, lent: retain it to call it later) and a CVSDKBlock of the (result, error) shape:
  * the host calls the edit with the current content, stores its answer and completes the block
  * with the new content. An edit that fails answers NULL; the library's caller gets its error. */
 typedef struct CVSDKPreferencesStoreFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  CVSDKObject *(*data)(void *context);
-  void (*updateDataTransform_completionHandler)(void *context, CVSDKObject *transform, CVSDKObject *completionHandler);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL data)(void *CVSDK_NULLABLE context);
+  void (*updateDataTransform_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *transform, CVSDKObject *completionHandler);
 } CVSDKPreferencesStoreFunctions;
 CVSDK_EXPORT CVSDKObject *CVSDKPreferencesStore_initWithFunctions(const CVSDKPreferencesStoreFunctions *functions);
 
@@ -294,6 +295,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKDataStoreSetupFunctions_getDataStoreProducePath(C
 CVSDK_EXPORT const CVSDKClass *CVSDKDataStoreSetup_iOSFunctions_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKDataStoreSetup_iOSFunctions_createDataStore(void);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_STORAGE_H */

@@ -27,6 +27,7 @@
 #include "CVSDKCallbackStream.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* ---- CVSDKDispatcher: where a use case's work runs -------------------------------------- */
 CVSDK_EXPORT const CVSDKClass *CVSDKDispatcher_class(void);
@@ -41,14 +42,14 @@ CVSDK_EXPORT const CVSDKClass *CVSDKFacebookLoginUseCase_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKFacebookLoginUseCase_initWithAuthRepository_dispatcher(
     CVSDKObject *authRepository, CVSDKObject *dispatcher);
 CVSDK_EXPORT CVSDKObject *CVSDKFacebookLoginUseCase_invokeContext(CVSDKObject *self,
-                                                                  CVSDKObject *context);
+                                                                  CVSDKObject *CVSDK_NULLABLE context);
 
 /* ---- CVSDKFacebookRegisterUseCase ---- */
 CVSDK_EXPORT const CVSDKClass *CVSDKFacebookRegisterUseCase_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKFacebookRegisterUseCase_initWithAuthRepository_dispatcher(
     CVSDKObject *authRepository, CVSDKObject *dispatcher);
 CVSDK_EXPORT CVSDKObject *CVSDKFacebookRegisterUseCase_invokeContext(CVSDKObject *self,
-                                                                     CVSDKObject *context);
+                                                                     CVSDKObject *CVSDK_NULLABLE context);
 
 /* ---- CVSDKForgotPasswordUseCase ---- */
 CVSDK_EXPORT const CVSDKClass *CVSDKForgotPasswordUseCase_class(void);
@@ -62,14 +63,14 @@ CVSDK_EXPORT const CVSDKClass *CVSDKGoogleLoginUseCase_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKGoogleLoginUseCase_initWithAuthRepository_dispatcher(
     CVSDKObject *authRepository, CVSDKObject *dispatcher);
 CVSDK_EXPORT CVSDKObject *CVSDKGoogleLoginUseCase_invokeIdToken(CVSDKObject *self,
-                                                                const char *idToken);
+                                                                const char *CVSDK_NULLABLE idToken);
 
 /* ---- CVSDKGoogleRegisterUseCase ---- */
 CVSDK_EXPORT const CVSDKClass *CVSDKGoogleRegisterUseCase_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKGoogleRegisterUseCase_initWithAuthRepository_dispatcher(
     CVSDKObject *authRepository, CVSDKObject *dispatcher);
 CVSDK_EXPORT CVSDKObject *CVSDKGoogleRegisterUseCase_invokeIdToken(CVSDKObject *self,
-                                                                   const char *idToken);
+                                                                   const char *CVSDK_NULLABLE idToken);
 
 /* ---- CVSDKIsEmailVerifiedUseCase ---- */
 CVSDK_EXPORT const CVSDKClass *CVSDKIsEmailVerifiedUseCase_class(void);
@@ -136,6 +137,7 @@ CVSDK_EXPORT const CVSDKClass *CVSDKUserInfoUseCase_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKUserInfoUseCase_initWithUserRepository_dispatcher(
     CVSDKObject *userRepository, CVSDKObject *dispatcher);
 CVSDK_EXPORT CVSDKObject *CVSDKUserInfoUseCase_invoke(CVSDKObject *self);
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_USE_CASES_H */

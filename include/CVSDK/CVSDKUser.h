@@ -20,25 +20,26 @@
 #include "CVSDKBlocks.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* ---- CVSDKUserApi: GET, POST and PUT of the resource "user" -------------------------------
  * Results are CVSDKUserResponse records; `user` is a CVSDKUser. */
 CVSDK_EXPORT const CVSDKClass *CVSDKUserApi_protocol(void);
 CVSDK_EXPORT void CVSDKUserApi_getUserWithCompletionHandler(CVSDKObject *self,
                                                             CVSDKCompletionHandler completionHandler,
-                                                            void *context);
+                                                            void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKUserApi_registerUserWithCompletionHandler(CVSDKObject *self,
                                                                  CVSDKCompletionHandler completionHandler,
-                                                                 void *context);
+                                                                 void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKUserApi_updateUserUser_completionHandler(CVSDKObject *self, CVSDKObject *user,
                                                                 CVSDKCompletionHandler completionHandler,
-                                                                void *context);
+                                                                void *CVSDK_NULLABLE context);
 typedef struct CVSDKUserApiFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*getUserWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*registerUserWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*updateUserUser_completionHandler)(void *context, CVSDKObject *user, CVSDKObject *completionHandler);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*getUserWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*registerUserWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*updateUserUser_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *user, CVSDKObject *completionHandler);
 } CVSDKUserApiFunctions;
 /* Every function is required. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKUserApi_initWithFunctions(const CVSDKUserApiFunctions *functions);
@@ -49,26 +50,26 @@ CVSDK_EXPORT CVSDKObject *CVSDKUserApi_initWithFunctions(const CVSDKUserApiFunct
 CVSDK_EXPORT const CVSDKClass *CVSDKUserDao_protocol(void);
 CVSDK_EXPORT void CVSDKUserDao_deleteProfileEmail_completionHandler(CVSDKObject *self, const char *email,
                                                                     CVSDKErrorCompletionHandler completionHandler,
-                                                                    void *context);
-CVSDK_EXPORT void CVSDKUserDao_getProfileByEmailEmail_completionHandler(CVSDKObject *self, const char *email,
+                                                                    void *CVSDK_NULLABLE context);
+CVSDK_EXPORT void CVSDKUserDao_getProfileByEmailEmail_completionHandler(CVSDKObject *self, const char *CVSDK_NULLABLE email,
                                                                         CVSDKCompletionHandler completionHandler,
-                                                                        void *context);
+                                                                        void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKUserDao_insertProfile_completionHandler(CVSDKObject *self, CVSDKObject *profile,
                                                                CVSDKCompletionHandler completionHandler,
-                                                               void *context);
+                                                               void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKUserDao_updateProfileProfile_completionHandler(CVSDKObject *self, CVSDKObject *profile,
                                                                       CVSDKErrorCompletionHandler completionHandler,
-                                                                      void *context);
+                                                                      void *CVSDK_NULLABLE context);
 /* Texts handed to the host are lent for the call; the e-mail of getProfileByEmail may be NULL,
  * and so may its result. */
 typedef struct CVSDKUserDaoFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*deleteProfileEmail_completionHandler)(void *context, const char *email, CVSDKObject *completionHandler);
-  void (*getProfileByEmailEmail_completionHandler)(void *context, const char *email,
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*deleteProfileEmail_completionHandler)(void *CVSDK_NULLABLE context, const char *email, CVSDKObject *completionHandler);
+  void (*getProfileByEmailEmail_completionHandler)(void *CVSDK_NULLABLE context, const char *CVSDK_NULLABLE email,
                                                    CVSDKObject *completionHandler);
-  void (*insertProfile_completionHandler)(void *context, CVSDKObject *profile, CVSDKObject *completionHandler);
-  void (*updateProfileProfile_completionHandler)(void *context, CVSDKObject *profile,
+  void (*insertProfile_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *profile, CVSDKObject *completionHandler);
+  void (*updateProfileProfile_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *profile,
                                                  CVSDKObject *completionHandler);
 } CVSDKUserDaoFunctions;
 /* Every function is required. Owned. */
@@ -81,19 +82,19 @@ CVSDK_EXPORT CVSDKObject *CVSDKUserDao_initWithFunctions(const CVSDKUserDaoFunct
 CVSDK_EXPORT const CVSDKClass *CVSDKUserDataSource_protocol(void);
 CVSDK_EXPORT void CVSDKUserDataSource_getUserWithCompletionHandler(CVSDKObject *self,
                                                                    CVSDKCompletionHandler completionHandler,
-                                                                   void *context);
+                                                                   void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKUserDataSource_registerUserWithCompletionHandler(CVSDKObject *self,
                                                                         CVSDKCompletionHandler completionHandler,
-                                                                        void *context);
+                                                                        void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKUserDataSource_updateUserUser_completionHandler(CVSDKObject *self, CVSDKObject *user,
                                                                        CVSDKCompletionHandler completionHandler,
-                                                                       void *context);
+                                                                       void *CVSDK_NULLABLE context);
 typedef struct CVSDKUserDataSourceFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*getUserWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*registerUserWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*updateUserUser_completionHandler)(void *context, CVSDKObject *user, CVSDKObject *completionHandler);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*getUserWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*registerUserWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*updateUserUser_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *user, CVSDKObject *completionHandler);
 } CVSDKUserDataSourceFunctions;
 /* Every function is required. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKUserDataSource_initWithFunctions(const CVSDKUserDataSourceFunctions *functions);
@@ -103,23 +104,24 @@ CVSDK_EXPORT CVSDKObject *CVSDKUserDataSource_initWithFunctions(const CVSDKUserD
 CVSDK_EXPORT const CVSDKClass *CVSDKUserRepository_protocol(void);
 CVSDK_EXPORT void CVSDKUserRepository_getUserWithCompletionHandler(CVSDKObject *self,
                                                                    CVSDKCompletionHandler completionHandler,
-                                                                   void *context);
+                                                                   void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKUserRepository_updateUserUser_completionHandler(CVSDKObject *self, CVSDKObject *user,
                                                                        CVSDKCompletionHandler completionHandler,
-                                                                       void *context);
+                                                                       void *CVSDK_NULLABLE context);
 CVSDK_EXPORT void CVSDKUserRepository_updateUserPhotoWithCompletionHandler(CVSDKObject *self,
                                                                            CVSDKCompletionHandler completionHandler,
-                                                                           void *context);
+                                                                           void *CVSDK_NULLABLE context);
 typedef struct CVSDKUserRepositoryFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the object goes */
-  void (*getUserWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
-  void (*updateUserUser_completionHandler)(void *context, CVSDKObject *user, CVSDKObject *completionHandler);
-  void (*updateUserPhotoWithCompletionHandler)(void *context, CVSDKObject *completionHandler);
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
+  void (*getUserWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
+  void (*updateUserUser_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *user, CVSDKObject *completionHandler);
+  void (*updateUserPhotoWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
 } CVSDKUserRepositoryFunctions;
 /* Every function is required. Owned. The object can be handed to the profile use cases. */
 CVSDK_EXPORT CVSDKObject *CVSDKUserRepository_initWithFunctions(const CVSDKUserRepositoryFunctions *functions);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_USER_H */

@@ -22,6 +22,7 @@
 #include "CVSDKBase.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* ---- CVSDKUiError: the abstract rule ------------------------------------------------------
  * A rule of the host's own is made from a function table. `isValid` may be NULL: the class
@@ -32,16 +33,16 @@ CVSDK_EXTERN_C_BEGIN
 CVSDK_EXPORT const CVSDKClass *CVSDKUiError_class(void);
 
 typedef struct CVSDKUiErrorFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the rule goes */
-  bool (*isValid)(void *context); /* may be NULL (abstract) */
-  const char *className;          /* may be NULL */
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the rule goes */
+  bool (*CVSDK_NULLABLE isValid)(void *CVSDK_NULLABLE context); /* may be NULL (abstract) */
+  const char *CVSDK_NULLABLE className;          /* may be NULL */
 } CVSDKUiErrorFunctions;
 
 /* Owned. The message (NULL: none) and cause (NULL: none) are those of CVSDKException. */
 CVSDK_EXPORT CVSDKObject *CVSDKUiError_initWithFunctions(const CVSDKUiErrorFunctions *functions);
 CVSDK_EXPORT CVSDKObject *CVSDKUiError_initWithFunctions_message_cause(
-    const CVSDKUiErrorFunctions *functions, const char *message, CVSDKObject *cause);
+    const CVSDKUiErrorFunctions *functions, const char *CVSDK_NULLABLE message, CVSDKObject *CVSDK_NULLABLE cause);
 
 /* Whether the rule holds, for any CVSDKUiError. A failure (an abstract host rule, an
  * AllowedCharactersError whose expression is not valid) goes to the failure handler and
@@ -55,31 +56,31 @@ CVSDK_EXPORT bool CVSDKUiError_isValid(CVSDKObject *error);
 
 /* Valid when the value is present and not empty (not trimmed: blanks are a value). */
 CVSDK_EXPORT const CVSDKClass *CVSDKEmptyValueError_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKEmptyValueError_initWithValue(const char *value);
-CVSDK_EXPORT CVSDKObject *CVSDKEmptyValueError_doCopyValue(CVSDKObject *self, const char *value);
+CVSDK_EXPORT CVSDKObject *CVSDKEmptyValueError_initWithValue(const char *CVSDK_NULLABLE value);
+CVSDK_EXPORT CVSDKObject *CVSDKEmptyValueError_doCopyValue(CVSDKObject *self, const char *CVSDK_NULLABLE value);
 CVSDK_EXPORT bool CVSDKEmptyValueError_isValid(CVSDKObject *self);
 
 /* Valid when the e-mail, trimmed of blanks, is an address (NULL counts as empty). */
 CVSDK_EXPORT const CVSDKClass *CVSDKInvalidEmailError_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKInvalidEmailError_initWithEmail(const char *email);
-CVSDK_EXPORT CVSDKObject *CVSDKInvalidEmailError_doCopyEmail(CVSDKObject *self, const char *email);
+CVSDK_EXPORT CVSDKObject *CVSDKInvalidEmailError_initWithEmail(const char *CVSDK_NULLABLE email);
+CVSDK_EXPORT CVSDKObject *CVSDKInvalidEmailError_doCopyEmail(CVSDKObject *self, const char *CVSDK_NULLABLE email);
 CVSDK_EXPORT bool CVSDKInvalidEmailError_isValid(CVSDKObject *self);
 
 /* Valid when the value has at most `maxValue` UTF-16 code units (NULL: 0). */
 CVSDK_EXPORT const CVSDKClass *CVSDKMaximumSizeFieldError_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKMaximumSizeFieldError_initWithValue_maxValue(const char *value,
+CVSDK_EXPORT CVSDKObject *CVSDKMaximumSizeFieldError_initWithValue_maxValue(const char *CVSDK_NULLABLE value,
                                                                             int32_t maxValue);
 CVSDK_EXPORT CVSDKObject *CVSDKMaximumSizeFieldError_doCopyValue_maxValue(CVSDKObject *self,
-                                                                          const char *value,
+                                                                          const char *CVSDK_NULLABLE value,
                                                                           int32_t maxValue);
 CVSDK_EXPORT bool CVSDKMaximumSizeFieldError_isValid(CVSDKObject *self);
 
 /* Valid when the value has at least `minimumSize` UTF-16 code units (NULL: 0). */
 CVSDK_EXPORT const CVSDKClass *CVSDKMinimumSizeFieldError_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKMinimumSizeFieldError_initWithValue_minimumSize(const char *value,
+CVSDK_EXPORT CVSDKObject *CVSDKMinimumSizeFieldError_initWithValue_minimumSize(const char *CVSDK_NULLABLE value,
                                                                                int32_t minimumSize);
 CVSDK_EXPORT CVSDKObject *CVSDKMinimumSizeFieldError_doCopyValue_minimumSize(CVSDKObject *self,
-                                                                             const char *value,
+                                                                             const char *CVSDK_NULLABLE value,
                                                                              int32_t minimumSize);
 CVSDK_EXPORT bool CVSDKMinimumSizeFieldError_isValid(CVSDKObject *self);
 
@@ -88,25 +89,25 @@ CVSDK_EXPORT bool CVSDKMinimumSizeFieldError_isValid(CVSDKObject *self);
  * isValid then reports the expression engine's syntax error and answers false. */
 CVSDK_EXPORT const CVSDKClass *CVSDKAllowedCharactersError_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKAllowedCharactersError_initWithValue_allowedChars(
-    const char *value, const char *allowedChars);
+    const char *CVSDK_NULLABLE value, const char *allowedChars);
 CVSDK_EXPORT CVSDKObject *CVSDKAllowedCharactersError_doCopyValue_allowedChars(
-    CVSDKObject *self, const char *value, const char *allowedChars);
+    CVSDKObject *self, const char *CVSDK_NULLABLE value, const char *allowedChars);
 CVSDK_EXPORT bool CVSDKAllowedCharactersError_isValid(CVSDKObject *self);
 
 /* Valid when the value is present and equal to `originalValue` (exact, case-sensitive). */
 CVSDK_EXPORT const CVSDKClass *CVSDKSameValueError_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKSameValueError_initWithOriginalValue_value(const char *originalValue,
-                                                                          const char *value);
+                                                                          const char *CVSDK_NULLABLE value);
 CVSDK_EXPORT CVSDKObject *CVSDKSameValueError_doCopyOriginalValue_value(CVSDKObject *self,
                                                                         const char *originalValue,
-                                                                        const char *value);
+                                                                        const char *CVSDK_NULLABLE value);
 CVSDK_EXPORT bool CVSDKSameValueError_isValid(CVSDKObject *self);
 
 /* Valid when the value (any object) is present; compared, hashed and printed by the object's
  * own operations. */
 CVSDK_EXPORT const CVSDKClass *CVSDKNotNullObjectError_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKNotNullObjectError_initWithValue(CVSDKObject *value);
-CVSDK_EXPORT CVSDKObject *CVSDKNotNullObjectError_doCopyValue(CVSDKObject *self, CVSDKObject *value);
+CVSDK_EXPORT CVSDKObject *CVSDKNotNullObjectError_initWithValue(CVSDKObject *CVSDK_NULLABLE value);
+CVSDK_EXPORT CVSDKObject *CVSDKNotNullObjectError_doCopyValue(CVSDKObject *self, CVSDKObject *CVSDK_NULLABLE value);
 CVSDK_EXPORT bool CVSDKNotNullObjectError_isValid(CVSDKObject *self);
 
 /* ---- CVSDKUiErrorValidator ----------------------------------------------------------------
@@ -118,12 +119,12 @@ CVSDK_EXPORT bool CVSDKNotNullObjectError_isValid(CVSDKObject *self);
 
 CVSDK_EXPORT const CVSDKClass *CVSDKUiErrorValidator_protocol(void);
 CVSDK_EXPORT bool CVSDKUiErrorValidator_validateAndReturnError(CVSDKObject *validator,
-                                                               CVSDKObject **error);
+                                                               CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
 
 typedef struct CVSDKUiErrorValidatorFunctions {
-  void *context;
-  void (*destroy)(void *context); /* may be NULL; runs once when the validator goes */
-  bool (*validateAndReturnError)(void *context, CVSDKObject **error); /* required */
+  void *CVSDK_NULLABLE context;
+  void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the validator goes */
+  bool (*validateAndReturnError)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error); /* required */
 } CVSDKUiErrorValidatorFunctions;
 /* The table is copied. Owned. */
 CVSDK_EXPORT CVSDKObject *CVSDKUiErrorValidator_initWithFunctions(
@@ -133,33 +134,33 @@ CVSDK_EXPORT CVSDKObject *CVSDKUiErrorValidator_initWithFunctions(
 
 /* EmptyValueError, then InvalidEmailError. */
 CVSDK_EXPORT const CVSDKClass *CVSDKEmailValidator_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKEmailValidator_initWithEmail(const char *email);
-CVSDK_EXPORT CVSDKObject *CVSDKEmailValidator_doCopyEmail(CVSDKObject *self, const char *email);
-CVSDK_EXPORT bool CVSDKEmailValidator_validateAndReturnError(CVSDKObject *self, CVSDKObject **error);
+CVSDK_EXPORT CVSDKObject *CVSDKEmailValidator_initWithEmail(const char *CVSDK_NULLABLE email);
+CVSDK_EXPORT CVSDKObject *CVSDKEmailValidator_doCopyEmail(CVSDKObject *self, const char *CVSDK_NULLABLE email);
+CVSDK_EXPORT bool CVSDKEmailValidator_validateAndReturnError(CVSDKObject *self, CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
 
 /* EmptyValueError, MinimumSizeFieldError (8), MaximumSizeFieldError (60) in UTF-16 code
  * units, then AllowedCharactersError with the password expression. */
 CVSDK_EXPORT const CVSDKClass *CVSDKPasswordValidator_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKPasswordValidator_initWithPassword(const char *password);
+CVSDK_EXPORT CVSDKObject *CVSDKPasswordValidator_initWithPassword(const char *CVSDK_NULLABLE password);
 CVSDK_EXPORT CVSDKObject *CVSDKPasswordValidator_doCopyPassword(CVSDKObject *self,
-                                                                const char *password);
+                                                                const char *CVSDK_NULLABLE password);
 CVSDK_EXPORT bool CVSDKPasswordValidator_validateAndReturnError(CVSDKObject *self,
-                                                                CVSDKObject **error);
+                                                                CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
 
 /* SameValueError (an absent originalValue counts as the empty text). */
 CVSDK_EXPORT const CVSDKClass *CVSDKSamePasswordValidator_class(void);
 CVSDK_EXPORT CVSDKObject *CVSDKSamePasswordValidator_initWithOriginalValue_password(
-    const char *originalValue, const char *password);
+    const char *CVSDK_NULLABLE originalValue, const char *CVSDK_NULLABLE password);
 CVSDK_EXPORT CVSDKObject *CVSDKSamePasswordValidator_doCopyOriginalValue_password(
-    CVSDKObject *self, const char *originalValue, const char *password);
+    CVSDKObject *self, const char *CVSDK_NULLABLE originalValue, const char *CVSDK_NULLABLE password);
 CVSDK_EXPORT bool CVSDKSamePasswordValidator_validateAndReturnError(CVSDKObject *self,
-                                                                    CVSDKObject **error);
+                                                                    CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
 
 /* EmptyValueError. */
 CVSDK_EXPORT const CVSDKClass *CVSDKNameValidator_class(void);
-CVSDK_EXPORT CVSDKObject *CVSDKNameValidator_initWithName(const char *name);
-CVSDK_EXPORT CVSDKObject *CVSDKNameValidator_doCopyName(CVSDKObject *self, const char *name);
-CVSDK_EXPORT bool CVSDKNameValidator_validateAndReturnError(CVSDKObject *self, CVSDKObject **error);
+CVSDK_EXPORT CVSDKObject *CVSDKNameValidator_initWithName(const char *CVSDK_NULLABLE name);
+CVSDK_EXPORT CVSDKObject *CVSDKNameValidator_doCopyName(CVSDKObject *self, const char *CVSDK_NULLABLE name);
+CVSDK_EXPORT bool CVSDKNameValidator_validateAndReturnError(CVSDKObject *self, CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
 
 /* ---- CVSDKSdkLogger: the logging set-up ---------------------------------------------------
  * One object (lent, never released). setUpLoggerIsDebugEnabled: true turns the console to
@@ -171,6 +172,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKSdkLogger_shared(void);
 CVSDK_EXPORT CVSDKObject *CVSDKSdkLogger_sdkLogger(void);
 CVSDK_EXPORT void CVSDKSdkLogger_setUpLoggerIsDebugEnabled(CVSDKObject *self, bool isDebugEnabled);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_VALIDATION_H */

@@ -6,6 +6,7 @@
 #include "CVSDKBase.h"
 
 CVSDK_EXTERN_C_BEGIN
+CVSDK_ASSUME_NONNULL_BEGIN
 
 /* ---- CVSDKString: a text where an object is expected (the counterpart of NSString) ---- */
 
@@ -77,6 +78,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKUnit_shared(void);
 
 CVSDK_EXPORT const CVSDKClass *CVSDKNothing_class(void);
 
+CVSDK_ASSUME_NONNULL_END
 CVSDK_EXTERN_C_END
 
 #endif /* CVSDK_VALUES_H */

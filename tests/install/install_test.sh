@@ -1,18 +1,57 @@
 #!/usr/bin/env bash
-# Installs the built SDK into a scratch prefix and builds an application against it, once through
-# the CMake package and once through pkg-config.
+# Installs the built SDK into a scratch prefix and uses it as hosts do:
+#  - the shared library exports the C interface only, and host/ headers are not installed;
+#  - a C host through pkg-config (rpath to the private prefix), warning-free as C11 and as C++;
+#  - an Objective-C file importing the module, every pointer's nullability known;
+#  - a C++ host through the CMake package's C++ target, which sets the standard itself;
+#  - a configure of the library alone finds none of the test, bench and test-peer packages.
 set -euo pipefail
 build_dir="$1"; source_dir="$2"; work="$3"
 rm -rf "$work" && mkdir -p "$work"
-cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+prefix="$work/prefix"
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+fail() { echo "install test: $*" >&2; exit 1; }
 
-cmake -S "$source_dir/tests/install/consumer" -B "$work/cmake-consumer" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_FLAGS="${CONSUMER_FLAGS:-}" >/dev/null
-cmake --build "$work/cmake-consumer" >/dev/null
-LD_LIBRARY_PATH="$work/prefix/lib" "$work/cmake-consumer/consumer"
+library="$(find "$prefix" -name 'libcorvanta.so.*.*.*' -type f | head -n 1)"
+[ -n "$library" ] || fail "no libcorvanta.so installed"
+exported="$(nm -D --defined-only "$library" | awk '{print $NF}')"
+foreign="$(grep -v -E '^CVSDK' <<<"$exported" | grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$' || true)"
+[ -z "$foreign" ] || fail "libcorvanta.so exports more than the C interface: $(head -n 5 <<<"$foreign")"
+grep -q -x 'CVSDKBase_retain' <<<"$exported" || fail "the C interface is not exported"
+[ ! -e "$prefix/include/corvanta/host" ] || fail "the C bridge's headers are installed"
+[ -e "$prefix/include/corvanta/core/coroutines/flow.h" ] || fail "the C++ headers are missing"
 
-export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+# C host through pkg-config, with the prefix's library directory as its run path.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+libdir="$(pkg-config --variable=libdir corvanta)"
+strict=(-Wall -Wextra -Werror -pedantic)
+# shellcheck disable=SC2046,SC2086
+cc -std=c11 "${strict[@]}" ${CONSUMER_FLAGS:-} "$source_dir/tests/install/hosts/host.c" -o "$work/c-host" \
+  $(pkg-config --cflags --libs corvanta) -Wl,-rpath,"$libdir"
+"$work/c-host"
 # shellcheck disable=SC2046
-c++ -std=c++20 ${CONSUMER_FLAGS:-} "$source_dir/tests/install/consumer/main.cpp" -o "$work/pc-consumer" \
-  $(pkg-config --cflags --libs corvanta)
-LD_LIBRARY_PATH="$work/prefix/lib" "$work/pc-consumer"
+c++ -x c++ -std=c++17 "${strict[@]}" -fsyntax-only $(pkg-config --cflags corvanta) "$source_dir/tests/install/hosts/host.c"
+
+# Objective-C, modules on: a pointer without nullability in any header is an error.
+if command -v clang >/dev/null 2>&1; then
+  clang -fmodules -fmodules-cache-path="$work/module-cache" -Wnullability-completeness -Wall -Werror \
+    -I"$prefix/include" -c "$source_dir/tests/install/hosts/host.m" -o "$work/objc-host.o"
+else
+  fail "clang is missing (scripts/setup.sh installs it)"
+fi
+
+# C++ host through the CMake package: no standard set by the host.
+cmake -S "$source_dir/tests/install/consumer" -B "$work/cmake-consumer" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="${CONSUMER_FLAGS:-}" >/dev/null
+cmake --build "$work/cmake-consumer" >/dev/null
+"$work/cmake-consumer/consumer"
+
+# The library alone: a configure with the test, bench and test-peer packages made unfindable.
+cmake -S "$source_dir" -B "$work/library-only" -G Ninja -DCORVANTA_BUILD_TESTS=OFF -DCORVANTA_BUILD_BENCH=OFF \
+  -DCORVANTA_BUILD_EXAMPLES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_httplib=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON > "$work/library-only.log" 2>&1 \
+  || { cat "$work/library-only.log" >&2; fail "a library-only configure needs more than the library's packages"; }
+if grep -E '^(HTTPLIB_|pkgcfg_lib_HTTPLIB|GTest_DIR|benchmark_DIR)' "$work/library-only/CMakeCache.txt" >&2; then
+  fail "a library-only configure looked for packages the library does not use"
+fi
+echo "install test: ok"

@@ -1,8 +1,11 @@
 #include "test_backend_server.h"
 
+#include <dirent.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace corvanta::backend {
@@ -135,6 +138,37 @@ bool TestBackendServer::run() {
   if (!server_.bind_to_port(settings_.host, settings_.port)) return false;
   if (listening >= 0) ::listen(listening, SOMAXCONN);
   return server_.listen_after_bind();
+}
+
+void TestBackendServer::stop() {
+  server_.stop();
+  closeIdleConnections();
+}
+
+void TestBackendServer::closeIdleConnections() const {
+  // The HTTP library keeps no list of its connections, and a connection waiting in keep-alive is
+  // served again when the client sends on it, stop or not. Every connected socket on our port is one
+  // of them: shutting its reading side wakes the wait with end of input, the worker closes it, and
+  // an answer being written still goes out.
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return;
+  while (const dirent* entry = ::readdir(fds)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd <= 2 || fd == ::dirfd(fds)) continue;
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+      continue;  // not a socket, or not connected (the listening socket)
+    }
+    int port = -1;
+    if (local.ss_family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+    if (local.ss_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+    if (port == settings_.port) ::shutdown(fd, SHUT_RD);
+  }
+  ::closedir(fds);
 }
 
 std::string TestBackendServer::selfUrl() const {

@@ -39,7 +39,9 @@ class TestBackendServer {
   explicit TestBackendServer(BackendSettings settings);
   // Serves until stopped; false when the address could not be bound.
   bool run();
-  void stop() { server_.stop(); }
+  // Stops listening and ends the kept-alive connections that wait for a next request, so that no
+  // request sent after the stop is served and the process ends at once; answers in progress go out.
+  void stop();
 
  private:
   struct Identity {
@@ -57,6 +59,7 @@ class TestBackendServer {
   nlohmann::json userResponse(const nlohmann::json& user, const std::string& uid) const;
   void record(const httplib::Request& req);
   std::string selfUrl() const;
+  void closeIdleConnections() const;
 
   BackendSettings settings_;
   httplib::Server server_;

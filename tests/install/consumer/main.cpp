@@ -1,11 +1,53 @@
-// An application that links the installed SDK.
+// A C++ host that uses the installed core directly (CorvantaSDK::corvanta_cxx) and reads streams
+// from plain code with the README's own lines.
+#include <corvanta/core/coroutines/coroutines.h>
 #include <corvanta/core/model/result_state.h>
 
+#include <atomic>
+#include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <thread>
+
+using namespace corvanta;
+
+namespace {
+
+std::atomic<int> used{0};
+void use(const std::string&) { ++used; }
+
+// A continuing stream, like the token stream: a text every few milliseconds, never ending.
+Flow<std::string> tokenStream() {
+  return flow<std::string>([](FlowCollector<std::string> out) -> Task<void> {
+    for (int i = 0;; ++i) {
+      co_await out.emit("token-" + std::to_string(i));
+      co_await delay(std::chrono::milliseconds(5));
+    }
+  });
+}
+
+// As in the README.
+Task<void> show(Flow<std::string> tokens) {
+  auto print = [](std::string token) { use(token); };
+  co_await tokens.collect(print);
+}
+
+}  // namespace
 
 int main() {
-  const auto result = corvanta::ResultState<std::string>::success("abc");
-  std::cout << result.toString() << ' ' << result.hashCode() << '\n';
-  return result.toString() == "Success(data=abc)" && result.hashCode() == 96354 ? 0 : 1;
+  const auto result = ResultState<std::string>::success("abc");
+  if (result.toString() != "Success(data=abc)" || result.hashCode() != 96354) return 1;
+
+  Flow<std::string> tokens = tokenStream();
+  std::string first = runBlocking(tokens.first());  // one value
+  std::shared_ptr<Job> job = launch(Dispatchers::io(), show(tokens));
+  while (used < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  job->cancel();                                     // stop collecting
+  runBlocking(job->join());                          // and wait until it has ended
+  const int afterEnd = used;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  std::cout << "first=" << first << " items=" << afterEnd << '\n';
+  return first == "token-0" && afterEnd >= 3 && used == afterEnd && job->isCompleted() ? 0 : 1;
 }
