@@ -203,7 +203,9 @@ class Channel {
     bool await_suspend(std::coroutine_handle<P> handle) {
       const auto& job = handle.promise().context().job;
       if (job && job->isCancelled()) {
-        cancelledJob_ = job;
+        // An item may have entered the buffer since await_ready looked: it is still handed out.
+        item_ = channel_->tryReceive();
+        if (!item_) cancelledJob_ = job;
         return false;
       }
       channel_->pollUntil([channel = channel_] { return channel->hasItemHint(); });
@@ -215,7 +217,16 @@ class Channel {
 
     std::optional<T> await_resume() {
       if (cancelledJob_) cancelledJob_->ensureActive();
-      if (wait_) return wait_->await_resume();
+      if (wait_) {
+        try {
+          return wait_->await_resume();
+        } catch (const CancellationException&) {
+          // The cancellation ended the wait, but a sender that found it ended already may have
+          // buffered its item meanwhile: buffered items are handed out before the cancellation.
+          if (auto item = channel_->tryReceive()) return item;
+          throw;
+        }
+      }
       if (closeError_) std::rethrow_exception(closeError_);
       return std::move(item_);
     }
