@@ -11,9 +11,10 @@
 // receive() hands out buffered items without suspending, also in a cancelled coroutine (items
 // that entered the buffer are still delivered); it suspends, cancellably, only when the buffer
 // is empty. After close() the receiver gets the items still buffered, then the end (nullopt), or
-// the error given to close. A cancelled receiver that finds the buffer empty ends with its
-// cancellation, closed channel or not, so a cancelled collection never looks completed; and a
-// cancelled sender's item never enters the buffer.
+// the error given to close. A cancelled receiver looks at the buffer once more, also when its
+// cancellation ended a wait just as a sender buffered an item, and only when it finds it empty
+// ends with its cancellation, closed channel or not, so a cancelled collection never looks
+// completed; and a cancelled sender's item never enters the buffer.
 //
 // A channel whose two sides run on different threads (a dispatcher switch) may poll before it
 // suspends: once the producer has filled the buffer, the stream runs at full speed, and a side
