@@ -22,6 +22,8 @@ CORVANTA_STATEMENT_ID(insertProfile)
 CORVANTA_STATEMENT_ID(updateProfile)
 CORVANTA_STATEMENT_ID(deleteProfile)
 CORVANTA_STATEMENT_ID(selectLastInsertedRowId)
+CORVANTA_STATEMENT_ID(deleteOtherProfiles)
+CORVANTA_STATEMENT_ID(upsertProfile)
 #undef CORVANTA_STATEMENT_ID
 
 const std::string& CorvantaDatabaseQueries::getProfileSingleSql() {
@@ -63,6 +65,36 @@ const std::string& CorvantaDatabaseQueries::deleteProfileSql() {
 
 const std::string& CorvantaDatabaseQueries::selectLastInsertedRowIdSql() {
   static const std::string sql = "SELECT last_insert_rowid()";
+  return sql;
+}
+
+const std::string& CorvantaDatabaseQueries::deleteOtherProfilesSql() {
+  static const std::string sql = "DELETE FROM Profile WHERE email <> ?";
+  return sql;
+}
+
+// A row that already holds every value is left alone, so an unchanged profile writes nothing.
+const std::string& CorvantaDatabaseQueries::upsertProfileSql() {
+  static const std::string sql =
+      "INSERT INTO Profile(\n"
+      "    email,\n"
+      "    name,\n"
+      "    notificationsEnabled,\n"
+      "    profilePicture,\n"
+      "    pushId,\n"
+      "    type\n"
+      ") VALUES (?, ?, ?, ?, ?, ?)\n"
+      "ON CONFLICT(email) DO UPDATE SET\n"
+      "    name = excluded.name,\n"
+      "    notificationsEnabled = excluded.notificationsEnabled,\n"
+      "    profilePicture = excluded.profilePicture,\n"
+      "    pushId = excluded.pushId,\n"
+      "    type = excluded.type\n"
+      "WHERE name IS NOT excluded.name\n"
+      "    OR notificationsEnabled IS NOT excluded.notificationsEnabled\n"
+      "    OR profilePicture IS NOT excluded.profilePicture\n"
+      "    OR pushId IS NOT excluded.pushId\n"
+      "    OR type IS NOT excluded.type";
   return sql;
 }
 
@@ -109,6 +141,26 @@ void CorvantaDatabaseQueries::deleteProfile(const std::string& email) {
   const std::int32_t id = deleteProfileId();
   driver()->execute(id, deleteProfileSql(), 1, [&](SqlPreparedStatement& s) { s.bindString(0, email); });
   notifyQueries(id, tableKeys);
+}
+
+bool CorvantaDatabaseQueries::keepOnlyProfile(const std::string& email, const std::optional<std::string>& name,
+                                              bool notificationsEnabled,
+                                              const std::optional<std::string>& profilePicture,
+                                              const std::optional<std::string>& pushId, LocalType type) {
+  const std::int64_t removed = driver()->execute(deleteOtherProfilesId(), deleteOtherProfilesSql(), 1,
+                                                 [&](SqlPreparedStatement& s) { s.bindString(0, email); });
+  const std::int32_t id = upsertProfileId();
+  const std::int64_t written = driver()->execute(id, upsertProfileSql(), 6, [&](SqlPreparedStatement& s) {
+    s.bindString(0, email);
+    s.bindString(1, name);
+    s.bindBoolean(2, notificationsEnabled);
+    s.bindString(3, profilePicture);
+    s.bindString(4, pushId);
+    s.bindString(5, profileAdapter_.typeAdapter()->encode(type));
+  });
+  const bool changed = removed > 0 || written > 0;
+  if (changed) notifyQueries(id, tableKeys);
+  return changed;
 }
 
 std::shared_ptr<ExecutableQuery<std::int64_t>> CorvantaDatabaseQueries::selectLastInsertedRowId() const {

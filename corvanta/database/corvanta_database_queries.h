@@ -33,6 +33,8 @@ class CorvantaDatabaseQueries : public TransacterImpl {
   static std::int32_t updateProfileId();
   static std::int32_t deleteProfileId();
   static std::int32_t selectLastInsertedRowIdId();
+  static std::int32_t deleteOtherProfilesId();
+  static std::int32_t upsertProfileId();
 
   static const std::string& getProfileSingleSql();
   static const std::string& getProfileSql();
@@ -40,6 +42,8 @@ class CorvantaDatabaseQueries : public TransacterImpl {
   static const std::string& updateProfileSql();
   static const std::string& deleteProfileSql();
   static const std::string& selectLastInsertedRowIdSql();
+  static const std::string& deleteOtherProfilesSql();
+  static const std::string& upsertProfileSql();
   // The table keys every statement reads or writes: "Profile".
   static const std::vector<std::string>& tableKeys();
 
@@ -98,6 +102,14 @@ class CorvantaDatabaseQueries : public TransacterImpl {
                      const std::optional<std::string>& profilePicture, const std::optional<std::string>& pushId,
                      LocalType type, const std::string& email_);
   void deleteProfile(const std::string& email);
+
+  // The library's own write of an answered profile (not exported): makes it the table's one row.
+  // Rows of other e-mails go; the row of its e-mail is inserted, or rewritten when any column
+  // differs. Run inside a transaction so the outcome is decided there; listeners are told only
+  // when a row changed. Answers whether one did.
+  bool keepOnlyProfile(const std::string& email, const std::optional<std::string>& name, bool notificationsEnabled,
+                       const std::optional<std::string>& profilePicture, const std::optional<std::string>& pushId,
+                       LocalType type);
 
   std::shared_ptr<ExecutableQuery<std::int64_t>> selectLastInsertedRowId() const;
 

@@ -81,23 +81,32 @@ struct DetachedOperation {
   };
 };
 
+// The task, and with it every frame of the operation and what they hold (the receiver kept by
+// `holding`), ends before `done` runs: a host that releases its last reference once the handler
+// has fired sees its object go then, not later on a worker thread.
 template <class T, class Done>
 DetachedOperation driveOperation(CoroutineContext context, Task<T> task, Done done) {
   (void)context;  // read by the promise
   std::exception_ptr error;
   if constexpr (std::is_void_v<T>) {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      error = currentError();
+    {
+      Task<void> running = std::move(task);
+      try {
+        co_await std::move(running);
+      } catch (...) {
+        error = currentError();
+      }
     }
     done(error);
   } else {
     std::optional<T> value;
-    try {
-      value.emplace(co_await std::move(task));
-    } catch (...) {
-      error = currentError();
+    {
+      Task<T> running = std::move(task);
+      try {
+        value.emplace(co_await std::move(running));
+      } catch (...) {
+        error = currentError();
+      }
     }
     done(std::move(value), error);
   }

@@ -96,13 +96,17 @@ void end(const Collection& collection, const Job& ended) noexcept {
 
 }  // namespace
 
-Ref<BlockObject> CallbackStreamObject::start(const StreamCallbacks& callbacks) const {
+CallbackStreamObject::Started::~Started() {
+  if (gate_) static_cast<Collection*>(gate_.get())->open();
+}
+
+CallbackStreamObject::Started CallbackStreamObject::start(const StreamCallbacks& callbacks) const {
   auto collection = std::make_shared<Collection>(callbacks);
+  Started started(nullptr, collection);  // lets the collection go however this call ends
   auto onEnd = [collection](const Job& ended) { end(*collection, ended); };
   std::shared_ptr<Job> job = SupervisorScope::hostScope().launch(collectForHost(items_, collection), onEnd);
-  auto cancel = make<BlockObject>(BlockObject::Shape::Plain, [job](Any, Any) { job->cancel(); });
-  collection->open();
-  return cancel;
+  started.cancel = make<BlockObject>(BlockObject::Shape::Plain, [job](Any, Any) { job->cancel(); });
+  return started;
 }
 
 }  // namespace corvanta::host
@@ -118,6 +122,8 @@ extern "C" CVSDK_EXPORT CVSDKObject* CVSDKCallbackStream_start(CVSDKObject* stre
     const auto& self = as<CallbackStreamObject>(stream, "stream");
     StreamCallbacks callbacks{required(onItem, "onItem"), required(onCompletion, "onCompletion"),
                               required(onCancellation, "onCancellation"), context};
-    return Ref<CVSDKObject>(self.start(callbacks)).detach();
+    // The answer is made first; `started` ends after it, and only then may the collection begin.
+    CallbackStreamObject::Started started = self.start(callbacks);
+    return Ref<CVSDKObject>(std::move(started.cancel)).detach();
   });
 }

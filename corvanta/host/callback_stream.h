@@ -27,8 +27,24 @@ class CallbackStreamObject final : public CVSDKObject {
       : CVSDKObject(cls::CVSDKCallbackStream()), items_(std::move(items)) {}
   static const CVSDKClass& exportedClass() { return cls::CVSDKCallbackStream(); }
 
-  // Starts one collection and answers its cancel block; no callback runs before this returns.
-  Ref<BlockObject> start(const StreamCallbacks& callbacks) const;
+  // One started collection, held back until this object ends: the caller makes its answer
+  // from `cancel` first, so every callback comes after the start call has done all its work.
+  class Started {
+   public:
+    Started(Ref<BlockObject> cancel, std::shared_ptr<void> gate) noexcept
+        : cancel(std::move(cancel)), gate_(std::move(gate)) {}
+    Started(Started&&) noexcept = default;
+    Started& operator=(Started&&) = delete;
+    ~Started();
+
+    Ref<BlockObject> cancel;
+
+   private:
+    std::shared_ptr<void> gate_;
+  };
+
+  // Starts one collection; its first step waits until the answer is destroyed.
+  Started start(const StreamCallbacks& callbacks) const;
 
  private:
   Flow<Any> items_;

@@ -16,7 +16,9 @@
  * Exactly one of onCompletion and onCancellation ends every started collection; it is the last
  * call with `context`. The errors are CVSDKError objects without origin marker, lent for the
  * call. Callbacks run on the library's worker threads, never before CVSDKCallbackStream_start
- * has returned and never two at a time for one collection. */
+ * has made its answer and done all its work, and never two at a time for one collection. A host
+ * that reads the returned cancel block from a callback stores it where the callback can wait for
+ * it (under a lock of its own, say): the callback's thread may start just as the call returns. */
 #ifndef CVSDK_CALLBACK_STREAM_H
 #define CVSDK_CALLBACK_STREAM_H
 

@@ -26,9 +26,13 @@ typedef struct {
   CVSDKObject *nexts[RECORDER_MAX_ITEMS]; /* retained */
   int itemCount;
   CVSDKObject *endError; /* retained; NULL for a normal completion */
-  /* Set by the test once CVSDKCallbackStream_start has returned; a callback that comes
-   * earlier is counted here. */
-  atomic_bool startReturned;
+  /* The start call: its thread, and whether it has returned (set under `mutex`, after the
+   * return). A callback that finds it not returned waits for it, as a host reading the block it
+   * keeps would; it counts as early only when the start call then does not return (the callback
+   * runs inside it, or the call waits for it) or when it runs on the starting thread itself.
+   * A callback that merely comes between the return and the test's next statement is not early. */
+  pthread_t starter;
+  bool startReturned;
   atomic_int earlyCallbacks;
   /* Items answered at once with next, from inside the item callback. */
   bool autoNext;
@@ -38,7 +42,7 @@ static inline void recorderInit(StreamRecorder *r, bool autoNext) {
   memset(r, 0, sizeof *r);
   pthread_mutex_init(&r->mutex, NULL);
   pthread_cond_init(&r->changed, NULL);
-  atomic_init(&r->startReturned, false);
+  r->startReturned = false;
   atomic_init(&r->earlyCallbacks, 0);
   r->autoNext = autoNext;
 }
@@ -53,8 +57,15 @@ static inline void recorderFree(StreamRecorder *r) {
   pthread_mutex_destroy(&r->mutex);
 }
 
+static inline struct timespec deadlineIn(long millis);
+
+/* Called with `mutex` held. */
 static inline void recorderEvent(StreamRecorder *r, char event) {
-  if (!atomic_load(&r->startReturned)) atomic_fetch_add(&r->earlyCallbacks, 1);
+  if (pthread_equal(pthread_self(), r->starter)) atomic_fetch_add(&r->earlyCallbacks, 1);
+  struct timespec deadline = deadlineIn(10000);
+  int rc = 0;
+  while (!r->startReturned && rc != ETIMEDOUT) rc = pthread_cond_timedwait(&r->changed, &r->mutex, &deadline);
+  if (!r->startReturned) atomic_fetch_add(&r->earlyCallbacks, 1);
   r->events[r->eventCount++] = event;
   r->events[r->eventCount] = '\0';
   pthread_cond_broadcast(&r->changed);
@@ -86,10 +97,16 @@ static inline void recorderOnCancellation(void *context, CVSDKObject *error) { r
 
 /* Starts `stream` into the recorder; answers the owned cancel block. */
 static inline CVSDKObject *recorderStart(StreamRecorder *r, CVSDKObject *stream) {
-  atomic_store(&r->startReturned, false);
+  pthread_mutex_lock(&r->mutex);
+  r->starter = pthread_self();
+  r->startReturned = false;
+  pthread_mutex_unlock(&r->mutex);
   CVSDKObject *cancel = CVSDKCallbackStream_start(stream, recorderOnItem, recorderOnCompletion,
                                                   recorderOnCancellation, r);
-  atomic_store(&r->startReturned, true);
+  pthread_mutex_lock(&r->mutex);
+  r->startReturned = true;
+  pthread_cond_broadcast(&r->changed);
+  pthread_mutex_unlock(&r->mutex);
   return cancel;
 }
 

@@ -24,10 +24,11 @@ static void daoUpdate(void *context, CVSDKObject *profile, CVSDKObject *block) {
   hostCallTake(context, "updateProfile", block, profile, NULL, NULL);
 }
 
-static int destroyed;
+/* Counted on whichever thread lets go of the host object last. */
+static atomic_int destroyed;
 static void countDestroy(void *context) {
   (void)context;
-  ++destroyed;
+  atomic_fetch_add(&destroyed, 1);
 }
 
 static CVSDKObject *newHostDao(HostCall *call) {
@@ -65,7 +66,7 @@ static void *answerFromThread(void *argument) {
 
 static void test_dao_calls_reach_the_host_and_its_answers_come_back(void) {
   HostCall call = {0};
-  destroyed = 0;
+  atomic_store(&destroyed, 0);
   CVSDKObject *dao = newHostDao(&call);
   CHECK(dao != NULL);
   CHECK(CVSDKBase_conformsToProtocol(dao, CVSDKUserDao_protocol()));
@@ -131,7 +132,7 @@ static void test_dao_calls_reach_the_host_and_its_answers_come_back(void) {
   CVSDKBase_release(profile);
   hostCallReset(&call);
   CVSDKBase_release(dao);
-  CHECK(destroyed == 1);
+  CHECK(atomic_load(&destroyed) == 1);
 }
 
 static void test_host_errors_come_back_by_the_inbound_rule(void) {

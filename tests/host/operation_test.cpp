@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -141,6 +143,31 @@ TEST(HostOperationConcurrency, TheReceiverLivesAsLongAsItsOperation) {
   }  // the caller's reference is gone while the operation waits
   received.await();
   EXPECT_EQ(CVSDKNumber_intValue(received.result.get()), 42);
+}
+
+// The handler notes whether the receiver was still alive when it ran.
+struct ReleasedBeforeHandler {
+  std::weak_ptr<Adder> receiver;
+  std::atomic<bool> aliveInHandler{true};
+  Received received;
+
+  static void onResult(void* context, CVSDKObject* result, CVSDKObject* error) {
+    auto* self = static_cast<ReleasedBeforeHandler*>(context);
+    self->aliveInHandler = !self->receiver.expired();
+    Received::onResult(&self->received, result, error);
+  }
+};
+
+TEST(HostOperationConcurrency, TheOperationLetsGoOfItsReceiverBeforeTheHandlerRuns) {
+  ReleasedBeforeHandler probe;
+  {
+    auto adder = std::make_shared<Adder>();
+    probe.receiver = adder;
+    startOperation("add", &ReleasedBeforeHandler::onResult, &probe, [&] { return holding(adder, adder->addLater(2)); });
+  }  // the operation, finishing on another thread, holds the last reference
+  probe.received.await();
+  EXPECT_EQ(CVSDKNumber_intValue(probe.received.result.get()), 42);
+  EXPECT_FALSE(probe.aliveInHandler.load());
 }
 
 // ---- library -> host: a host object's suspendable function ----------------------------------

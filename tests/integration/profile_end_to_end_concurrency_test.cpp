@@ -1,5 +1,5 @@
-// Two profile reads at once on an empty cache, end to end: both read the empty cache, both
-// insert, and the second insert's constraint error becomes NoSessionException.
+// Two profile reads at once on an empty cache, end to end: both read the empty cache before
+// either writes, and both answer, leaving the one answered row.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,8 +9,6 @@
 
 #include "corvanta/core/coroutines/dispatchers.h"
 #include "corvanta/core/coroutines/launch.h"
-#include "corvanta/data/core/database/sql_errors.h"
-#include "corvanta/models/error/no_session_exception.h"
 #include "corvanta/models/mappers/profile_mappers.h"
 #include "integration/profile_stack.h"
 #include "data/user/datasource/concurrent_get_user.h"
@@ -20,7 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-TEST(ProfileEndToEndConcurrencyTest, TwoReadsOnAnEmptyCacheGiveOneAnswerAndOneNoSessionWithTheConstraintError) {
+TEST(ProfileEndToEndConcurrencyTest, TwoReadsOnAnEmptyCacheBothAnswerAndLeaveTheOneAnsweredRow) {
   auto emulator = testing::AuthEmulator::start();
   auto backend = testing::TestBackend::withEmulator(emulator->hostAndPort());
   testing::ProfileStack stack{*emulator, backend};
@@ -31,13 +29,10 @@ TEST(ProfileEndToEndConcurrencyTest, TwoReadsOnAnEmptyCacheGiveOneAnswerAndOneNo
   backend.next({.mode = "delay", .delayMs = 300, .count = 2});
 
   auto outcomes = std::make_shared<testing::GetUserOutcomes>();
-  runBlocking(testing::twoGetUserCallsAtOnce(stack.userDataSource, outcomes));
+  runBlocking(testing::getUserCallsAtOnce(stack.userDataSource, outcomes, 2));
 
-  EXPECT_THAT(outcomes->answers, ElementsAre(registered));
-  ASSERT_EQ(outcomes->errors.size(), 1u);
-  const auto* noSession = dynamic_cast<const NoSessionException*>(asThrowable(outcomes->errors[0]));
-  ASSERT_NE(noSession, nullptr) << errorText(outcomes->errors[0]);
-  EXPECT_TRUE(isErrorOf<SqliteException>(noSession->cause())) << errorText(noSession->cause());
+  for (const auto& error : outcomes->errors) ADD_FAILURE() << errorText(error);
+  EXPECT_THAT(outcomes->answers, ElementsAre(registered, registered));
   EXPECT_THAT(stack.cache.rows(), ElementsAre(toProfile(registered)));
 }
 

@@ -11,9 +11,10 @@
 // receive() hands out buffered items without suspending, also in a cancelled coroutine (items
 // that entered the buffer are still delivered); it suspends, cancellably, only when the buffer
 // is empty. After close() the receiver gets the items still buffered, then the end (nullopt), or
-// the error given to close. A cancelled receiver that finds the buffer empty ends with its
-// cancellation, closed channel or not, so a cancelled collection never looks completed; and a
-// cancelled sender's item never enters the buffer.
+// the error given to close. A cancelled receiver looks at the buffer once more, also when its
+// cancellation ended a wait just as a sender buffered an item, and only when it finds it empty
+// ends with its cancellation, closed channel or not, so a cancelled collection never looks
+// completed; and a cancelled sender's item never enters the buffer.
 //
 // A channel whose two sides run on different threads (a dispatcher switch) may poll before it
 // suspends: once the producer has filled the buffer, the stream runs at full speed, and a side
@@ -203,7 +204,9 @@ class Channel {
     bool await_suspend(std::coroutine_handle<P> handle) {
       const auto& job = handle.promise().context().job;
       if (job && job->isCancelled()) {
-        cancelledJob_ = job;
+        // An item may have entered the buffer since await_ready looked: it is still handed out.
+        item_ = channel_->tryReceive();
+        if (!item_) cancelledJob_ = job;
         return false;
       }
       channel_->pollUntil([channel = channel_] { return channel->hasItemHint(); });
@@ -215,7 +218,16 @@ class Channel {
 
     std::optional<T> await_resume() {
       if (cancelledJob_) cancelledJob_->ensureActive();
-      if (wait_) return wait_->await_resume();
+      if (wait_) {
+        try {
+          return wait_->await_resume();
+        } catch (const CancellationException&) {
+          // The cancellation ended the wait, but a sender that found it ended already may have
+          // buffered its item meanwhile: buffered items are handed out before the cancellation.
+          if (auto item = channel_->tryReceive()) return item;
+          throw;
+        }
+      }
       if (closeError_) std::rethrow_exception(closeError_);
       return std::move(item_);
     }

@@ -422,6 +422,8 @@ TEST(FlowConcurrency, ItemsAlreadyBufferedAreStillHandedOutAfterCancellation) {
                     collectHoldingFirstUncancellably(upstream.flowOn(Dispatchers::io()), received, &release));
   ASSERT_TRUE(eventually([&] { return operation.pending() == 1; }));
   EXPECT_EQ(emitted->load(), 10);
+  // Items 1 to 9 wait in the buffer behind the one the collector holds.
+  ASSERT_TRUE(eventually([&] { return received->size() == 1; }));
 
   job->cancel();
   // The collector still holds item 0, so the collection cannot end yet.
@@ -432,6 +434,40 @@ TEST(FlowConcurrency, ItemsAlreadyBufferedAreStillHandedOutAfterCancellation) {
   EXPECT_TRUE(isErrorOf<CancellationException>(job->completionError()));
   EXPECT_EQ(received->values(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_FALSE(operation.answer(1));
+}
+
+// ---- a receiver whose cancellation races a sender -------------------------------------------
+
+Task<void> receiveOne(std::shared_ptr<Channel<int>> channel, std::shared_ptr<std::optional<int>> got) {
+  *got = co_await channel->receive();
+}
+
+// On one event loop, so the order is fixed: the receiver waits on the empty channel; it is
+// cancelled, and before it runs again a sender, finding its wait already ended, buffers an item.
+// Whether the item went into the buffer before the cancellation or just after it, a cancelled
+// receiver hands out what is buffered.
+Task<void> cancelTheWaitingReceiverThenSend(std::shared_ptr<Channel<int>> channel,
+                                            std::shared_ptr<std::optional<int>> got, bool* receiverWasWaiting) {
+  CoroutineContext context = co_await currentContext();
+  auto receiver = launch(context.dispatcher, receiveOne(channel, got));
+  Gate afterReceiverWaits;
+  context.dispatcher->post([&afterReceiverWaits] { afterReceiverWaits.open(); });  // queued behind its start
+  co_await afterReceiverWaits.wait();
+  *receiverWasWaiting = !receiver->isCompleted() && !got->has_value();
+
+  receiver->cancel();
+  co_await channel->send(7);
+  co_await receiver->joinNonCancellable();
+}
+
+TEST(ChannelCancellation, AnItemBufferedAsTheWaitingReceiverIsCancelledIsStillHandedOut) {
+  auto channel = std::make_shared<Channel<int>>(4);
+  auto got = std::make_shared<std::optional<int>>();
+  bool receiverWasWaiting = false;
+  runBlocking(cancelTheWaitingReceiverThenSend(channel, got, &receiverWasWaiting));
+  ASSERT_TRUE(receiverWasWaiting);
+  EXPECT_EQ(*got, std::optional<int>(7));
+  EXPECT_EQ(channel->size(), 0u);
 }
 
 // A collection through flowOn whose collector holds item 0 (as a host holding an item does) when

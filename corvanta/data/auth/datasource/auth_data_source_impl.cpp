@@ -1,6 +1,8 @@
 #include "corvanta/data/auth/datasource/auth_data_source_impl.h"
 
-#include "corvanta/core/coroutines/suspend_cancellable.h"
+#include <exception>
+
+#include "corvanta/core/coroutines/flow.h"
 
 namespace corvanta {
 namespace {
@@ -19,10 +21,32 @@ Task<void> signInThenSave(Task<std::string> signingIn, std::shared_ptr<DataStore
   co_await std::move(saving);
 }
 
-// Suspends until the waiting task is cancelled.
-Task<void> awaitCancellation() {
-  auto never = [](Completion<void>) {};
-  co_await suspendCancellable<void>(never);
+// Saves `updated` once the settings are `item` again; ends the settings collection `watch`
+// belongs to when it has.
+Task<void> saveIfItemAgain(std::shared_ptr<DataStoreApi> dataStoreApi, AppInfo item, AppInfo updated,
+                           AppInfo current, std::shared_ptr<int> watch) {
+  if (!(current == item)) co_return;
+  Task<bool> saving = dataStoreApi->saveIfCurrent(std::move(item), std::move(updated));
+  if (co_await std::move(saving)) throw detail::AbortFlow(watch.get());
+}
+
+// After a refused save: the newer settings are normally on their way and cancel this step. But
+// they may have come back to `item` before the stream handed them on, and a stream need not hand
+// on the same settings again, so the step watches the settings itself and saves once they are
+// `item` again; only a cancellation ends the watch otherwise.
+Task<void> saveWhenItemAgain(std::shared_ptr<DataStoreApi> dataStoreApi, AppInfo item, AppInfo updated) {
+  auto watch = std::make_shared<int>(0);
+  auto each = [dataStoreApi, item, updated, watch](AppInfo current) {
+    return saveIfItemAgain(dataStoreApi, item, updated, std::move(current), watch);
+  };
+  std::exception_ptr error;
+  try {
+    Task<void> watching = dataStoreApi->settings().collect(each);
+    co_await std::move(watching);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error && !detail::isAbortOf(error, watch.get())) std::rethrow_exception(error);
 }
 
 Task<std::string> tokenStep(std::shared_ptr<AuthApi> authApi, std::shared_ptr<DataStoreApi> dataStoreApi,
@@ -33,10 +57,10 @@ Task<std::string> tokenStep(std::shared_ptr<AuthApi> authApi, std::shared_ptr<Da
   // The stored token wins; the fresh one only fills an empty slot.
   std::string chosen = stored ? *stored : std::move(fresh);
   AppInfo updated = item.copy(item.isFirstTime(), chosen, item.localType());
-  Task<bool> saving = dataStoreApi->saveIfCurrent(std::move(item), std::move(updated));
+  Task<bool> saving = dataStoreApi->saveIfCurrent(item, updated);
   if (!co_await std::move(saving)) {
-    // The file moved on since this item: its newer item is on its way and cancels this step.
-    Task<void> waiting = awaitCancellation();
+    // The file moved on since this item.
+    Task<void> waiting = saveWhenItemAgain(std::move(dataStoreApi), std::move(item), std::move(updated));
     co_await std::move(waiting);
   }
   co_return chosen;

@@ -386,7 +386,10 @@ std::unique_ptr<Transaction> SqliteDriver::newTransaction() {
   }
   writer_.mutex.lock();  // held until the outermost level ends
   try {
-    open(writer_, false).exec("BEGIN");
+    // Every transaction runs on the writer connection, so it takes the file's write lock at once:
+    // a transaction that reads and then writes never meets another process's write half-way,
+    // which SQLite would answer with a busy error instead of waiting.
+    open(writer_, false).exec("BEGIN IMMEDIATE");
   } catch (...) {
     writer_.mutex.unlock();
     throw;

@@ -53,7 +53,16 @@ void PreferencesFileSystem::createDirectories(const std::string& path) {
 }
 
 void PreferencesFileSystem::writeFile(const std::string& path, std::string_view bytes) {
-  Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+  // Always a new file: an open that may find something at `path` could follow a link planted
+  // there, or write into a file someone else holds open. Whatever is there (a scratch file left
+  // by a crash, or a planted link) is unlinked, which never follows a link, and the open tried
+  // again.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  Fd file{::open(path.c_str(), kFlags, 0600)};
+  for (int attempt = 0; file.fd < 0 && errno == EEXIST && attempt < 3; ++attempt) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) ioFailure("Unable to delete", path, errno);
+    file.fd = ::open(path.c_str(), kFlags, 0600);
+  }
   if (file.fd < 0) ioFailure("Unable to create", path, errno);
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -130,7 +139,6 @@ void PreferencesFile::write(const Preferences& content) {
   const std::string scratch = file + ".tmp";
   std::lock_guard lock(writeMutex_);
   try {
-    if (fileSystem_->exists(scratch)) fileSystem_->remove(scratch);
     fileSystem_->writeFile(scratch, bytes);
     if (fileSystem_->exists(scratch)) fileSystem_->rename(scratch, file);
   } catch (...) {

@@ -21,7 +21,8 @@ class PreferencesFileSystem {
   virtual std::optional<std::string> readFile(const std::string& path);
   // Makes the directory and its missing parents, each new one owner-only.
   virtual void createDirectories(const std::string& path);
-  // Creates or truncates `path` (owner-only), writes `bytes`, flushes them to the disk and closes.
+  // Creates `path` anew (owner-only; whatever is there, a link included, is unlinked first and
+  // never followed), writes `bytes`, flushes them to the disk and closes.
   virtual void writeFile(const std::string& path, std::string_view bytes);
   virtual void rename(const std::string& from, const std::string& to);
   virtual bool exists(const std::string& path);

@@ -21,16 +21,10 @@ Task<UserResponse> UserDataSourceImpl::getUser() {
   std::exception_ptr otherError;
   try {
     UserResponse response = co_await userApi_->getUser();
-    Profile fresh = toProfile(response);
-    if (!cached) {
-      co_await userDao_->insert(std::move(fresh));
-    } else if (cached->email() != fresh.email()) {
-      // Another account's row: the cache keeps only the profile the backend answered last, so
-      // the offline answer never shows an earlier account.
-      co_await userDao_->replaceProfile(cached->email(), std::move(fresh));
-    } else if (!(*cached == fresh)) {
-      co_await userDao_->updateProfile(std::move(fresh));
-    }
+    // One write that leaves exactly the answered row, decided inside its transaction: it does
+    // not trust the read above, which other reads may have overtaken since (another account's
+    // row renamed or removed, the same row inserted by a call that overlapped this one).
+    co_await userDao_->keepOnly(toProfile(response));
     co_return response;
   } catch (const IOException&) {
     transportError = std::current_exception();

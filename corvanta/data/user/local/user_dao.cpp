@@ -2,12 +2,21 @@
 
 namespace corvanta {
 
-// Without a statement that re-keys a row, the replacement becomes the last row; the library's own
-// implementation keeps its place.
-Task<void> UserDao::replaceProfile(std::string email, Profile profile) {
-  co_await deleteProfile(profile.email());
-  co_await deleteProfile(std::move(email));
-  co_await insert(std::move(profile));
+Task<void> UserDao::keepOnly(Profile profile) {
+  // Only the first row can be read without its e-mail: rows of other e-mails are dropped while
+  // one comes first, then the profile is written under its own key.
+  for (;;) {
+    std::optional<Profile> first = co_await getProfileByEmail(std::nullopt);
+    if (!first) {
+      co_await insert(std::move(profile));
+      co_return;
+    }
+    if (first->email() == profile.email()) {
+      if (!(*first == profile)) co_await updateProfile(std::move(profile));
+      co_return;
+    }
+    co_await deleteProfile(first->email());
+  }
 }
 
 }  // namespace corvanta

@@ -19,11 +19,11 @@ class UserDao {
   virtual Task<Profile> insert(Profile profile) = 0;
   // Writes the row keyed by the profile's own e-mail; no row, no change.
   virtual Task<void> updateProfile(Profile profile) = 0;
-  // Writes `profile` over the row of `email` (another account's profile), so that the row keeps
-  // its place as the first row; a row that already has the profile's e-mail goes first. This
-  // default runs the steps one after the other; the library's own implementation makes them one
-  // transaction.
-  virtual Task<void> replaceProfile(std::string email, Profile profile);
+  // Makes `profile` the cache's one row, whatever the table holds when the write runs: rows of
+  // other e-mails go, and the row of its e-mail is inserted or rewritten. This default runs the
+  // steps one after the other through the operations above; the library's own implementation
+  // makes them one transaction decided inside it.
+  virtual Task<void> keepOnly(Profile profile);
 };
 
 }  // namespace corvanta

@@ -4,15 +4,6 @@
 
 namespace corvanta {
 
-namespace {
-
-void writeProfile(CorvantaDatabaseQueries& queries, const Profile& profile, const std::string& key) {
-  queries.updateProfile(profile.email(), profile.name(), profile.notificationsEnabled(), profile.profilePicture(),
-                        profile.pushId(), profile.type(), key);
-}
-
-}  // namespace
-
 UserDaoImpl::UserDaoImpl(std::shared_ptr<CorvantaDatabase> database) : database_(std::move(database)) {}
 
 Task<void> UserDaoImpl::deleteProfile(std::string email) {
@@ -33,15 +24,19 @@ Task<Profile> UserDaoImpl::insert(Profile profile) {
 }
 
 Task<void> UserDaoImpl::updateProfile(Profile profile) {
-  writeProfile(*database_->corvantaDatabaseQueries(), profile, profile.email());
+  database_->corvantaDatabaseQueries()->updateProfile(profile.email(), profile.name(), profile.notificationsEnabled(),
+                                                      profile.profilePicture(), profile.pushId(), profile.type(),
+                                                      profile.email());
   co_return;
 }
 
-Task<void> UserDaoImpl::replaceProfile(std::string email, Profile profile) {
+Task<void> UserDaoImpl::keepOnly(Profile profile) {
   auto queries = database_->corvantaDatabaseQueries();
+  // Decided inside one immediate transaction: whatever other writers did since the caller last
+  // read the cache, the table ends with exactly this row.
   database_->transaction(false, [&](TransactionWithoutReturn&) {
-    if (profile.email() != email) queries->deleteProfile(profile.email());
-    writeProfile(*queries, profile, email);
+    queries->keepOnlyProfile(profile.email(), profile.name(), profile.notificationsEnabled(),
+                             profile.profilePicture(), profile.pushId(), profile.type());
   });
   co_return;
 }

@@ -18,7 +18,7 @@ class UserDaoImpl final : public UserDao {
   Task<std::optional<Profile>> getProfileByEmail(std::optional<std::string> email) override;
   Task<Profile> insert(Profile profile) override;
   Task<void> updateProfile(Profile profile) override;
-  Task<void> replaceProfile(std::string email, Profile profile) override;
+  Task<void> keepOnly(Profile profile) override;
 
  private:
   std::shared_ptr<CorvantaDatabase> database_;

@@ -211,6 +211,32 @@ TEST_F(DataStoreApiTest, StaleScratchFileIsReplaced) {
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
+TEST_F(DataStoreApiTest, LinkPlantedAtTheScratchPathIsNeverFollowed) {
+  struct Case {
+    const char* name;
+    bool victimExists;  // a link to a file, or a dangling link where a file would be created
+  };
+  for (const Case c : {Case{"link to a file", true}, Case{"dangling link", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string victim = home / (std::string("victim-") + (c.victimExists ? "file" : "dangling"));
+    if (c.victimExists) testing::writeBytes(victim, "not yours");
+    fileSystem->beforeNextWrite([&](const std::string& scratch) { std::filesystem::create_symlink(victim, scratch); });
+
+    const AppInfo saved(false, c.name, LocalType::PREMIUM);
+    save(saved);
+
+    if (c.victimExists) {
+      EXPECT_EQ(testing::readBytes(victim), "not yours");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(victim));
+    }
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(decodePreferences(fileBytes()).get(stringKey("token")), c.name);
+    EXPECT_EQ(testing::modeOf(path), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".tmp")));
+  }
+}
+
 TEST_F(DataStoreApiTest, OutsideChangesReachTheStreamOnlyThroughTheNextSave) {
   save(AppInfo(false, std::nullopt, LocalType::REGULAR));
   EXPECT_EQ(current(), AppInfo(false, std::nullopt, LocalType::REGULAR));  // now in memory

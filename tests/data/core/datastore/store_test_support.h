@@ -122,7 +122,20 @@ class TestFileSystem : public PreferencesFileSystem {
     return writes_;
   }
 
+  // Runs once with the scratch file's path just before the next write creates it, as another
+  // process that wins the race to that path would.
+  void beforeNextWrite(std::function<void(const std::string&)> plant) {
+    std::lock_guard lock(mutex_);
+    plant_ = std::move(plant);
+  }
+
   void writeFile(const std::string& path, std::string_view bytes) override {
+    std::function<void(const std::string&)> plant;
+    {
+      std::lock_guard lock(mutex_);
+      plant.swap(plant_);
+    }
+    if (plant) plant(path);
     if (take(Failure::WriteHalfway)) {
       // Half the bytes reach the scratch file, then the disk is full.
       PreferencesFileSystem::writeFile(path, bytes.substr(0, bytes.size() / 2));
@@ -148,6 +161,7 @@ class TestFileSystem : public PreferencesFileSystem {
   mutable std::mutex mutex_;
   Failure failure_ = Failure::None;
   int writes_ = 0;
+  std::function<void(const std::string&)> plant_;
 };
 
 }  // namespace corvanta::testing

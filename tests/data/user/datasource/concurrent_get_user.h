@@ -1,5 +1,5 @@
 #pragma once
-// Two getUser calls started at once on the I/O dispatcher, with every answer and error kept.
+// getUser calls started at once on the I/O dispatcher, with every answer and error kept.
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -28,12 +28,12 @@ inline Task<void> callGetUser(std::shared_ptr<UserDataSource> source, std::share
   }
 }
 
-inline Task<void> twoGetUserCallsAtOnce(std::shared_ptr<UserDataSource> source,
-                                        std::shared_ptr<GetUserOutcomes> outcomes) {
-  auto first = launch(Dispatchers::io(), callGetUser(source, outcomes));
-  auto second = launch(Dispatchers::io(), callGetUser(source, outcomes));
-  co_await first->join();
-  co_await second->join();
+inline Task<void> getUserCallsAtOnce(std::shared_ptr<UserDataSource> source, std::shared_ptr<GetUserOutcomes> outcomes,
+                                     std::size_t count) {
+  std::vector<std::shared_ptr<Job>> calls;
+  calls.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) calls.push_back(launch(Dispatchers::io(), callGetUser(source, outcomes)));
+  for (const auto& call : calls) co_await call->join();
 }
 
 }  // namespace corvanta::testing

@@ -1,11 +1,15 @@
-// getUser takes no lock: its cache read, request and cache write are separate steps, so two calls
-// on an empty cache both insert and the second insert fails.
+// getUser takes no lock across its cache read, request and cache write, yet reads at once never
+// fail one another: the write of the answer is decided inside its own transaction, so however
+// the calls interleave, each answers and the cache ends with the one answered row.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "corvanta/core/coroutines/dispatchers.h"
@@ -56,19 +60,49 @@ class RendezvousApi final : public UserApi {
   std::vector<Completion<void>> waiting_;
 };
 
-TEST(UserDataSourceConcurrencyTest, TwoCallsOnAnEmptyCacheGiveOneAnswerAndOneNoSessionWithTheConstraintError) {
-  testing::ProfileCache cache;
-  auto source = std::make_shared<UserDataSourceImpl>(cache.dao, std::make_shared<RendezvousApi>(2));
-  auto outcomes = std::make_shared<testing::GetUserOutcomes>();
+// Answers at once, so the calls' reads and writes interleave freely across the pool's threads.
+class ImmediateApi final : public UserApi {
+ public:
+  Task<UserResponse> getUser() override { co_return testing::sampleResponse(); }
+  Task<UserResponse> registerUser() override { co_return testing::sampleResponse(); }
+  Task<UserResponse> updateUser(User) override { co_return testing::sampleResponse(); }
+};
 
-  runBlocking(testing::twoGetUserCallsAtOnce(source, outcomes));
+TEST(UserDataSourceConcurrencyTest, ManyReadsAtOnceAllAnswerAndLeaveExactlyTheAnsweredRow) {
+  constexpr std::size_t kReads = 10000;
+  struct Case {
+    const char* name;
+    std::optional<Profile> cached;
+    bool rendezvous;  // every read of the cache before any write, or freely interleaved
+  };
+  const Case cases[] = {
+      {"empty cache, all reads first", std::nullopt, true},
+      {"empty cache, interleaved", std::nullopt, false},
+      {"another account's row, all reads first", testing::profileOf("earlier@example.com"), true},
+      {"another account's row, interleaved", testing::profileOf("earlier@example.com"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ProfileCache cache;
+    if (c.cached) runBlocking(cache.dao->insert(*c.cached));
+    std::shared_ptr<UserApi> api;
+    if (c.rendezvous) {
+      api = std::make_shared<RendezvousApi>(kReads);
+    } else {
+      api = std::make_shared<ImmediateApi>();
+    }
+    auto source = std::make_shared<UserDataSourceImpl>(cache.dao, api);
+    auto outcomes = std::make_shared<testing::GetUserOutcomes>();
 
-  EXPECT_THAT(outcomes->answers, ElementsAre(testing::sampleResponse()));
-  ASSERT_EQ(outcomes->errors.size(), 1u);
-  const auto* noSession = dynamic_cast<const NoSessionException*>(asThrowable(outcomes->errors[0]));
-  ASSERT_NE(noSession, nullptr) << errorText(outcomes->errors[0]);
-  EXPECT_TRUE(isErrorOf<SqliteException>(noSession->cause())) << errorText(noSession->cause());
-  EXPECT_THAT(cache.rows(), ElementsAre(toProfile(testing::sampleResponse())));
+    runBlocking(testing::getUserCallsAtOnce(source, outcomes, kReads));
+
+    ASSERT_TRUE(outcomes->errors.empty()) << outcomes->errors.size() << " failed, first: "
+                                          << errorText(outcomes->errors.front());
+    EXPECT_EQ(outcomes->answers.size(), kReads);
+    EXPECT_EQ(std::count(outcomes->answers.begin(), outcomes->answers.end(), testing::sampleResponse()),
+              static_cast<std::ptrdiff_t>(kReads));
+    EXPECT_THAT(cache.rows(), ElementsAre(toProfile(testing::sampleResponse())));
+  }
 }
 
 }  // namespace

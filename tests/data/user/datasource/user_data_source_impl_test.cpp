@@ -68,9 +68,9 @@ class FailingDao final : public UserDao {
     check("update");
     return inner_->updateProfile(std::move(profile));
   }
-  Task<void> replaceProfile(std::string email, Profile profile) override {
-    check("replace");
-    return inner_->replaceProfile(std::move(email), std::move(profile));
+  Task<void> keepOnly(Profile profile) override {
+    check("write");
+    return inner_->keepOnly(std::move(profile));
   }
 
  private:
@@ -228,15 +228,15 @@ TEST_F(UserDataSourceImplTest, FailedCacheReadPassesUpUnchangedBeforeAnyRequest)
 
 TEST_F(UserDataSourceImplTest, FailedCacheWriteAfterTheAnswerBecomesNoSession) {
   const std::vector<std::pair<std::string, std::optional<Profile>>> cases = {
-      {"insert", std::nullopt},
-      {"update", answered.copy(answered.email(), "Stale", true, std::nullopt, std::nullopt, LocalType::PREMIUM)},
-      {"replace", profileOf("earlier@example.com")},
+      {"empty cache", std::nullopt},
+      {"stale row", answered.copy(answered.email(), "Stale", true, std::nullopt, std::nullopt, LocalType::PREMIUM)},
+      {"another account's row", profileOf("earlier@example.com")},
   };
-  for (const auto& [operation, row] : cases) {
-    SCOPED_TRACE(operation);
+  for (const auto& [name, row] : cases) {
+    SCOPED_TRACE(name);
     for (const Profile& r : cache.rows()) runBlocking(cache.dao->deleteProfile(r.email()));
     if (row) cacheRow(*row);
-    dao->failing = operation;
+    dao->failing = "write";
     EXPECT_EQ(asThrowable(causeOfNoSession(getUserError())), asThrowable(dao->error));
   }
 }

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "corvanta/core/coroutines/run_blocking.h"
 #include "corvanta/data/core/database/sql_errors.h"
 #include "data/user/profile_cache.h"
@@ -62,28 +66,86 @@ TEST_F(UserDaoImplTest, DeleteRemovesOnlyTheRowOfThatEmail) {
   EXPECT_THAT(cache.rows(), ElementsAre(profileOf("bob@example.com")));
 }
 
-TEST_F(UserDaoImplTest, ReplaceWritesOverTheGivenRowInPlaceInOneTransaction) {
-  insert(profileOf("earlier@example.com"));
-  insert(profileOf("other@example.com"));
-  insert(profileOf("ada@example.com", "Old name"));  // the answered e-mail already has a row
-  const int before = cache.changes();
+// What the cache holds before keepOnly writes the answered profile.
+struct KeepOnlyCase {
+  std::string name;
+  std::vector<Profile> before;
+  int changes;  // listener calls the write makes: none when the row already holds every value
+};
 
-  runBlocking(cache.dao->replaceProfile("earlier@example.com", profileOf("ada@example.com", "New name")));
-
-  // The replaced row stays first, so the cache's first row is the answered profile.
-  EXPECT_THAT(cache.rows(), ElementsAre(profileOf("ada@example.com", "New name"), profileOf("other@example.com")));
-  EXPECT_EQ(cache.changes() - before, 1);  // listeners are told once, after the commit
+std::vector<KeepOnlyCase> keepOnlyCases() {
+  const Profile answered = profileOf("ada@example.com", "New name");
+  return {
+      {"empty", {}, 1},
+      {"the same row", {answered}, 0},
+      {"its own row, older", {profileOf("ada@example.com", "Old name")}, 1},
+      {"another account's row", {profileOf("earlier@example.com")}, 1},
+      {"several rows, its own last",
+       {profileOf("earlier@example.com"), profileOf("other@example.com"), profileOf("ada@example.com", "Old name")},
+       1},
+      {"its own row first, another after", {answered, profileOf("other@example.com")}, 1},
+  };
 }
 
-TEST_F(UserDaoImplTest, FailedReplaceLeavesEveryRowAsItWas) {
+TEST_F(UserDaoImplTest, KeepOnlyLeavesExactlyTheGivenRowInOneTransaction) {
+  const Profile answered = profileOf("ada@example.com", "New name");
+  for (const auto& c : keepOnlyCases()) {
+    SCOPED_TRACE(c.name);
+    for (const Profile& row : cache.rows()) runBlocking(cache.dao->deleteProfile(row.email()));
+    for (const Profile& row : c.before) insert(row);
+    const int before = cache.changes();
+
+    runBlocking(cache.dao->keepOnly(answered));
+
+    EXPECT_THAT(cache.rows(), ElementsAre(answered));
+    EXPECT_EQ(cache.changes() - before, c.changes);  // told once, after the commit
+  }
+}
+
+TEST_F(UserDaoImplTest, FailedKeepOnlyLeavesEveryRowAsItWas) {
   insert(profileOf("earlier@example.com"));
   insert(profileOf("ada@example.com"));
-  // A trigger that refuses updates fails the second write after the delete ran.
+  // A trigger that refuses updates fails the write after the other account's row was deleted.
   cache.driver->execute(std::nullopt,
                         "CREATE TRIGGER refuse BEFORE UPDATE ON Profile BEGIN SELECT RAISE(ABORT, 'refused'); END", 0);
-  EXPECT_THROW(runBlocking(cache.dao->replaceProfile("earlier@example.com", profileOf("ada@example.com", "New"))),
-               SqliteException);
+  const int before = cache.changes();
+  EXPECT_THROW(runBlocking(cache.dao->keepOnly(profileOf("ada@example.com", "New"))), SqliteException);
   EXPECT_THAT(cache.rows(), ElementsAre(profileOf("earlier@example.com"), profileOf("ada@example.com")));
+  EXPECT_EQ(cache.changes(), before);
+}
+
+// A cache that offers only the four row operations, as another implementation of the interface
+// would: keepOnly is then the interface's own step-by-step version.
+class RowOperationsOnly final : public UserDao {
+ public:
+  explicit RowOperationsOnly(std::shared_ptr<UserDao> inner) : inner_(std::move(inner)) {}
+  Task<void> deleteProfile(std::string email) override { return inner_->deleteProfile(std::move(email)); }
+  Task<std::optional<Profile>> getProfileByEmail(std::optional<std::string> email) override {
+    return inner_->getProfileByEmail(std::move(email));
+  }
+  Task<Profile> insert(Profile profile) override { return inner_->insert(std::move(profile)); }
+  Task<void> updateProfile(Profile profile) override { return inner_->updateProfile(std::move(profile)); }
+
+ private:
+  std::shared_ptr<UserDao> inner_;
+};
+
+TEST_F(UserDaoImplTest, StepByStepKeepOnlyWritesTheProfileOverEveryRowThatComesBeforeIt) {
+  RowOperationsOnly plain(cache.dao);
+  const Profile answered = profileOf("ada@example.com", "New name");
+  for (const auto& c : keepOnlyCases()) {
+    SCOPED_TRACE(c.name);
+    for (const Profile& row : cache.rows()) runBlocking(cache.dao->deleteProfile(row.email()));
+    for (const Profile& row : c.before) insert(row);
+
+    runBlocking(plain.keepOnly(answered));
+
+    // Rows after the profile's own cannot be reached through the first-row read.
+    const std::vector<Profile> rows = cache.rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), answered);
+    EXPECT_EQ(find(std::nullopt), answered);
+  }
 }
 
 }  // namespace
