@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <mutex>
 
 #include "corvanta/core/error/throwable.h"
@@ -38,13 +39,17 @@ bool isBareChar(char c) {
 }
 
 // The end of the quoted string starting at `at` (one past its closing quote, or the text's end).
+// Jumps from quote to quote: a quote after an odd run of backslashes is escaped.
 std::size_t endOfString(std::string_view text, std::size_t at) {
-  for (std::size_t i = at + 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      return i + 1;
-    }
+  std::size_t i = at + 1;
+  while (i < text.size()) {
+    const void* found = std::memchr(text.data() + i, '"', text.size() - i);
+    if (!found) break;
+    const std::size_t quote = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    std::size_t backslashes = 0;
+    while (quote - backslashes > at + 1 && text[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote + 1;
+    i = quote + 1;
   }
   return text.size();
 }
@@ -72,6 +77,7 @@ std::string unescaped(std::string_view raw) {
 }
 
 bool isCredentialKey(std::string_view raw) {
+  if (raw.size() != 6 && raw.size() != 9 && raw.find('\\') == std::string_view::npos) return false;
   std::string decoded;
   if (raw.find('\\') != std::string_view::npos) {
     decoded = unescaped(raw);
@@ -112,6 +118,8 @@ void appendMasked(std::string& out, std::string_view text) {
     out += text;
     return;
   }
+  // Only the masked values are left out; everything between them is copied in whole spans.
+  std::size_t copied = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
@@ -125,7 +133,6 @@ void appendMasked(std::string& out, std::string_view text) {
       while (tokenEnd < text.size() && isBareChar(text[tokenEnd])) ++tokenEnd;
       key = text.substr(i, tokenEnd - i);
     } else {
-      out += c;
       ++i;
       continue;
     }
@@ -134,14 +141,14 @@ void appendMasked(std::string& out, std::string_view text) {
     if (colon < text.size() && text[colon] == ':' && isCredentialKey(key)) {
       std::size_t value = colon + 1;
       while (value < text.size() && isSpace(text[value])) ++value;
-      out.append(text.substr(i, value - i));
+      out.append(text.substr(copied, value - copied));
       out += "\"***\"";
-      i = endOfValue(text, value);
+      i = copied = endOfValue(text, value);
     } else {
-      out.append(text.substr(i, tokenEnd - i));
       i = tokenEnd;
     }
   }
+  out.append(text.substr(copied));
 }
 
 // ---- writing ------------------------------------------------------------------------------------
@@ -207,7 +214,9 @@ void appendBody(std::string& out, const std::vector<HttpHeader>& headers, std::s
 }  // namespace
 
 void appendLoggedBody(std::string& out, std::string_view body) {
-  if (std::all_of(body.begin(), body.end(), [](unsigned char c) { return c < 0x80; })) {
+  unsigned char seen = 0;  // no early exit: the loop runs over whole vectors
+  for (const char c : body) seen |= static_cast<unsigned char>(c);
+  if (seen < 0x80) {
     appendMasked(out, body);
   } else {
     appendMasked(out, text::wellFormed(body));

@@ -332,6 +332,43 @@ TEST_F(HttpClientTest, LogsRequestAndAnswerWithTheTokenRedacted) {
   }
 }
 
+TEST(HttpClientUrlTest, ARequestsPathResolvesAgainstTheBaseUrl) {
+  struct RecordingTransport final : HttpTransport {
+    std::string url;
+    Task<TransportResponse> send(TransportRequest request) override {
+      url = request.url;
+      co_return TransportResponse{200, {{"Content-Type", "application/json"}}, "{}"};
+    }
+  };
+  struct Case {
+    const char* base;
+    const char* path;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080", "user", "http://127.0.0.1:8080/user"},
+      {"http://127.0.0.1:8080/", "user", "http://127.0.0.1:8080/user"},
+      {"https://api.example.com/v1/", "user", "https://api.example.com/v1/user"},
+      {"https://api.example.com/v1", "user", "https://api.example.com/user"},
+      {"http://h.example:81/a/b?q=1#top", "user/me", "http://h.example:81/a/user/me"},
+      {"https://api.example.com/v1/x/", "../user", "https://api.example.com/v1/user"},
+      {"https://api.example.com/v1/", "/user", "https://api.example.com/user"},
+      {"https://api.example.com/v1/", "user?id=1", "https://api.example.com/v1/user?id=1"},
+      {"https://api.example.com/v1/", "./user", "https://api.example.com/v1/user"},
+      {"https://api.example.com/v1/", "http://other.example/user", "http://other.example/user"},
+  };
+  auto transport = std::make_shared<RecordingTransport>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.base) + " + " + c.path);
+    HttpClient api(c.base, nullptr, HttpClientOptions{.transport = transport});
+    ::testing::internal::CaptureStderr();
+    auto answer = runBlocking(api.execute("GET", c.path, std::nullopt));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(transport->url, c.url);
+    EXPECT_EQ(answer.url, c.url);
+  }
+}
+
 TEST(HttpClientLogTest, TheUploadFormsCredentialIsMaskedInEveryLoggedBody) {
   // Each body goes out as a PUT body and comes back as the answer: both logged copies must show
   // the form's "policy" and "signature" values as "***", whatever their type, and nothing else
