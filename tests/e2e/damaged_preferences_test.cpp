@@ -12,6 +12,7 @@
 #include "corvanta/core/di/setup_di.h"
 #include "tests/core/di/fresh_process.h"
 #include "tests/core/di/temporary_user_directories.h"
+#include "tests/e2e/standard_output.h"
 
 namespace corvanta {
 namespace {
@@ -25,6 +26,7 @@ Task<void> keepAll(Flow<ResultState<AppInfo>> stream,
 
 TEST(DamagedPreferences, EndTheSettingsStreamWithOneFailureItem) {
   testing::inFreshProcess([] {
+    testing::StandardOutputCapture output;
     const std::string root = testing::useTemporaryUserDirectories();
     std::filesystem::create_directories(root + "/documents");
     std::ofstream(root + "/documents/corvanta.preferences_pb", std::ios::binary)
@@ -36,6 +38,7 @@ TEST(DamagedPreferences, EndTheSettingsStreamWithOneFailureItem) {
     ASSERT_EQ(items->size(), 1u);
     EXPECT_TRUE((*items)[0].isFailure());
     EXPECT_TRUE(isErrorOf<Exception>((*items)[0].exceptionOrNull())) << (*items)[0].toString();
+    EXPECT_EQ(output.finish(), "") << "the library wrote to standard output";
     std::filesystem::remove_all(root);
   });
 }

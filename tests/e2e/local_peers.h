@@ -24,10 +24,13 @@ namespace corvanta::testing {
 
 class LocalPeers {
  public:
-  LocalPeers()
+  // `backendThreads`: requests the test backend serves at once (each kept-alive connection of the
+  // library holds one).
+  explicit LocalPeers(int backendThreads = 16)
       : dir_(makeTempDir("e2e")),
         emulator_(AuthEmulator::start()),
-        baseUrl_("http://127.0.0.1:" + std::to_string(freePort())) {
+        baseUrl_("http://127.0.0.1:" + std::to_string(freePort())),
+        backendThreads_(backendThreads) {
     ::setenv("FIREBASE_AUTH_EMULATOR_HOST", emulator_->hostAndPort().c_str(), 1);
     ::setenv("CORVANTA_FIREBASE_API_KEY", emulator_->apiKey().c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
@@ -61,7 +64,7 @@ class LocalPeers {
     const std::string& base = baseUrl_;
     const std::string port = base.substr(base.rfind(':') + 1);
     backend_ = PeerProcess({CORVANTA_BINARY_DIR "/tools/test-backend/corvanta-test-backend", "--port", port,
-                            "--emulator", emulator_->hostAndPort()},
+                            "--emulator", emulator_->hostAndPort(), "--threads", std::to_string(backendThreads_)},
                            {}, dir_ + "/backend.log");
     if (!backend_.waitReady(base + "/health", std::chrono::seconds(20))) {
       backend_.stop();
@@ -77,6 +80,7 @@ class LocalPeers {
   std::string dir_;
   std::unique_ptr<AuthEmulator> emulator_;
   std::string baseUrl_;
+  int backendThreads_;
   PeerProcess backend_;
 };
 

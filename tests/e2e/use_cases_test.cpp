@@ -19,6 +19,7 @@
 #include "corvanta/core/di/user_use_cases_factory.h"
 #include "corvanta/models/ui/user/user_ui.h"
 #include "tests/e2e/local_peers.h"
+#include "tests/e2e/standard_output.h"
 
 namespace corvanta {
 namespace {
@@ -69,14 +70,27 @@ std::exception_ptr onlyFailure(const std::vector<ResultState<T>>& items) {
 class UseCasesEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    testing::StandardOutputCapture output;
     peers = new LocalPeers();
     peers->startContainer();
+    EXPECT_EQ(output.finish(), "") << "the library's start wrote to standard output";
+  }
+  // Each test's run is recorded: the library writes nothing to the host's standard output.
+  void SetUp() override { output_ = std::make_unique<testing::StandardOutputCapture>(); }
+  void TearDown() override {
+    const std::string written = output_->finish();
+    if (HasFailure()) {
+      std::fputs(written.c_str(), stdout);  // the test's own failure lines are among them
+    } else {
+      EXPECT_EQ(written, "") << "the library wrote to standard output";
+    }
   }
   static void TearDownTestSuite() {
     delete peers;
     peers = nullptr;
   }
   static LocalPeers* peers;
+  std::unique_ptr<testing::StandardOutputCapture> output_;
 
   AuthUseCasesFactory& auth = AuthUseCasesFactory::shared();
   UserUseCasesFactory& user = UserUseCasesFactory::shared();

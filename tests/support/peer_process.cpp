@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -54,7 +57,41 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
+// The process groups of the running peers, readable from a signal handler.
+std::array<std::atomic<pid_t>, 64> runningGroups{};
+
+void remember(pid_t group) {
+  for (auto& slot : runningGroups) {
+    pid_t empty = 0;
+    if (slot.compare_exchange_strong(empty, group)) return;
+  }
+}
+
+void forget(pid_t group) {
+  for (auto& slot : runningGroups) {
+    pid_t expected = group;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
+}
+
+extern "C" void killPeersAndEnd(int signal) {
+  for (auto& slot : runningGroups) {
+    const pid_t group = slot.load();
+    if (group > 0) ::kill(-group, SIGKILL);
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
 }  // namespace
+
+void stopPeersOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = killPeersAndEnd;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
 
 HttpReply httpRequest(const std::string& method, const std::string& url, const std::string& body,
                       const std::vector<std::string>& headers, std::chrono::milliseconds timeout) {
@@ -103,6 +140,7 @@ PeerProcess::PeerProcess(std::vector<std::string> argv, std::vector<std::pair<st
   int logFd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (logFd < 0) throw std::runtime_error("cannot open " + logFile);
 
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ < 0) {
     ::close(logFd);
@@ -110,6 +148,9 @@ PeerProcess::PeerProcess(std::vector<std::string> argv, std::vector<std::pair<st
   }
   if (pid_ == 0) {
     ::setpgid(0, 0);
+    // A starter that dies without stopping its peer takes the peer along.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
     ::dup2(logFd, STDOUT_FILENO);
     ::dup2(logFd, STDERR_FILENO);
     int devNull = ::open("/dev/null", O_RDONLY);
@@ -119,6 +160,7 @@ PeerProcess::PeerProcess(std::vector<std::string> argv, std::vector<std::pair<st
   }
   ::setpgid(pid_, pid_);
   ::close(logFd);
+  remember(pid_);
 }
 
 PeerProcess::PeerProcess(PeerProcess&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
@@ -140,6 +182,7 @@ bool PeerProcess::running() {
   if (done == pid_) {
     // Reap what is left of its group too.
     ::kill(-pid_, SIGKILL);
+    forget(pid_);
     pid_ = -1;
     return false;
   }
@@ -164,6 +207,7 @@ void PeerProcess::stop(std::chrono::milliseconds grace) {
   while (std::chrono::steady_clock::now() < deadline) {
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       ::kill(-pid_, SIGKILL);  // children that outlived the leader
+      forget(pid_);
       pid_ = -1;
       return;
     }
@@ -171,6 +215,7 @@ void PeerProcess::stop(std::chrono::milliseconds grace) {
   }
   ::kill(-pid_, SIGKILL);
   ::waitpid(pid_, &status, 0);
+  forget(pid_);
   pid_ = -1;
 }
 

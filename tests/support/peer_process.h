@@ -26,6 +26,12 @@ HttpReply httpRequest(const std::string& method, const std::string& url, const s
                       const std::vector<std::string>& headers = {},
                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// For programs that start peers outside a test runner (the benches): on SIGINT or SIGTERM, every
+// peer group still running is killed before the program ends by the signal. Every peer also
+// gets SIGKILL when the thread that started it ends (so start peers from a thread that lives as
+// long as they should), which covers a starter killed without a chance to stop them.
+void stopPeersOnSignals();
+
 class PeerProcess {
  public:
   PeerProcess() = default;

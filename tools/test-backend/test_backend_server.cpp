@@ -125,6 +125,56 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
     std::lock_guard lock(mutex_);
     res.set_content(nlohmann::json{{"inFlight", inFlight_}, {"handled", handled_}}.dump(), "application/json");
   });
+
+  // A fast stand-in for Firebase Authentication's token endpoints (fixed-token mode only), in the
+  // shapes of Identity Toolkit and Secure Token, so that a benchmark can aim the library's sign-in
+  // here and measure the client rather than the emulator. Every sign-in answers the fixed token,
+  // which "user" accepts; any e-mail and password are taken.
+  if (settings_.emulatorAddress.empty()) {
+    const std::string uid = "fixed-user";
+    auto session = [this, uid](const httplib::Request& req, httplib::Response& res) {
+      const auto body = nlohmann::json::parse(req.body, nullptr, false);
+      const std::string email = body.is_object() ? body.value("email", settings_.fixedEmail) : settings_.fixedEmail;
+      res.set_content(nlohmann::json{{"kind", "identitytoolkit#VerifyPasswordResponse"},
+                                     {"localId", uid},
+                                     {"email", email},
+                                     {"idToken", settings_.fixedToken},
+                                     {"refreshToken", "refresh-" + uid},
+                                     {"expiresIn", "3600"},
+                                     {"registered", true}}
+                          .dump(),
+                      "application/json");
+    };
+    server_.Post("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword", session);
+    server_.Post("/identitytoolkit.googleapis.com/v1/accounts:signUp", session);
+    server_.Post("/identitytoolkit.googleapis.com/v1/accounts:lookup",
+                 [this, uid](const httplib::Request&, httplib::Response& res) {
+                   res.set_content(nlohmann::json{{"kind", "identitytoolkit#GetAccountInfoResponse"},
+                                                  {"users", {{{"localId", uid},
+                                                              {"email", settings_.fixedEmail},
+                                                              {"emailVerified", true},
+                                                              {"passwordHash", "UkVEQUNURUQ="},
+                                                              {"providerUserInfo", nlohmann::json::array()}}}}}
+                                       .dump(),
+                                   "application/json");
+                 });
+    server_.Post("/identitytoolkit.googleapis.com/v1/accounts:sendOobCode",
+                 [this](const httplib::Request&, httplib::Response& res) {
+                   res.set_content(nlohmann::json{{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"},
+                                                  {"email", settings_.fixedEmail}}
+                                       .dump(),
+                                   "application/json");
+                 });
+    server_.Post("/securetoken.googleapis.com/v1/token", [this, uid](const httplib::Request&, httplib::Response& res) {
+      res.set_content(nlohmann::json{{"id_token", settings_.fixedToken},
+                                     {"refresh_token", "refresh-" + uid},
+                                     {"expires_in", "3600"},
+                                     {"token_type", "Bearer"},
+                                     {"user_id", uid}}
+                          .dump(),
+                      "application/json");
+    });
+  }
 }
 
 bool TestBackendServer::run() {

@@ -30,6 +30,9 @@ void Container::loadModules(const std::vector<std::shared_ptr<const Module>>& mo
 void Container::registerModules(const std::vector<std::shared_ptr<const Module>>& modules) {
   std::lock_guard lock(loadMutex_);
   auto next = std::make_unique<Registry>(*registry_.load(std::memory_order_acquire));
+  std::size_t added = 0;
+  for (const auto& module : modules) added += module ? module->holders().size() : 0;
+  next->reserve(next->size() + added);  // one table, no rehashing while it fills
   for (const auto& module : modules) {
     if (!module) continue;
     for (const auto& holder : module->holders()) {

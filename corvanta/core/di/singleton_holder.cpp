@@ -27,7 +27,7 @@ struct alignas(64) StripeOwner {
 }  // namespace
 
 std::shared_ptr<void> SingletonHolder::get(Scope& scope) {
-  if (built_.load(std::memory_order_acquire)) return stripes_[stripeOfThisThread(kStripes)];
+  if (built_.load(std::memory_order_acquire)) return (*stripes_)[stripeOfThisThread(kStripes)];
   std::lock_guard lock(mutex_);
   if (!slot_) {
     slot_ = create(scope);
@@ -38,10 +38,12 @@ std::shared_ptr<void> SingletonHolder::get(Scope& scope) {
 
 void SingletonHolder::publish() noexcept {
   try {
-    for (auto& stripe : stripes_) {
+    auto stripes = std::make_unique<std::array<std::shared_ptr<void>, kStripes>>();
+    for (auto& stripe : *stripes) {
       auto owner = std::make_shared<StripeOwner>(StripeOwner{slot_});
       stripe = std::shared_ptr<void>(owner, slot_.get());
     }
+    stripes_ = std::move(stripes);
     built_.store(true, std::memory_order_release);
   } catch (const std::bad_alloc&) {
     // Look-ups stay on the locked path, which hands out the slot itself.

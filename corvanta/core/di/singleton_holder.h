@@ -41,8 +41,10 @@ class SingletonHolder {
   // Every copy of one shared_ptr counts on one shared counter, which threads looking up at once
   // would fight over; so the built object is also handed out through a few stripes, each an
   // alias with a counter of its own, and each thread takes the stripe it was assigned.
+  // They are made when the object is built: a holder that is never asked for stays small, which
+  // keeps the container's start to fewer fresh memory pages.
   static constexpr std::size_t kStripes = 16;
-  std::array<std::shared_ptr<void>, kStripes> stripes_;
+  std::unique_ptr<std::array<std::shared_ptr<void>, kStripes>> stripes_;
   std::atomic<bool> built_{false};
   // Set while this thread runs the creation function: asking for the object again from inside
   // it is a cycle, which would otherwise recurse until the stack runs out.

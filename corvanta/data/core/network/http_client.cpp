@@ -3,11 +3,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <mutex>
 
 #include "corvanta/core/coroutines/run_blocking.h"
-#include "corvanta/core/text/text.h"
+#include "corvanta/data/core/network/http_log.h"
 #include "corvanta/models/error/error_response.h"
 #include "corvanta/models/error/server_response_exception.h"
 #include "corvanta/platform/device/get_platform.h"
@@ -20,12 +18,6 @@ constexpr int kMaxSends = 20;
 constexpr const char* kUserAgent = "CorvantaSDK HttpClient";
 constexpr const char* kJson = "application/json";
 
-std::string lowercase(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // Header names compare without regard to ASCII case.
 bool sameName(std::string_view a, std::string_view b) {
   auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
@@ -33,19 +25,25 @@ bool sameName(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-std::optional<std::string> findHeader(const std::vector<HttpHeader>& headers, std::string_view name) {
+const std::string* findHeader(const std::vector<HttpHeader>& headers, std::string_view name) {
   for (const auto& header : headers) {
-    if (sameName(header.name, name)) return header.value;
+    if (sameName(header.name, name)) return &header.value;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 // application/json with any parameters, or any application/...+json type.
 bool isJsonContentType(std::string_view contentType) {
-  std::string media = lowercase(contentType.substr(0, contentType.find(';')));
-  media.erase(media.find_last_not_of(" \t") + 1);
-  media.erase(0, media.find_first_not_of(" \t"));
-  return media == kJson || (media.starts_with("application/") && media.ends_with("+json"));
+  std::string_view media = contentType.substr(0, contentType.find(';'));
+  const auto first = media.find_first_not_of(" \t");
+  media = first == std::string_view::npos ? std::string_view() : media.substr(first);
+  media = media.substr(0, media.find_last_not_of(" \t") + 1);
+  constexpr std::string_view kApplication = "application/";
+  constexpr std::string_view kJsonSuffix = "+json";
+  return sameName(media, kJson) ||
+         (media.size() >= kApplication.size() + kJsonSuffix.size() &&
+          sameName(media.substr(0, kApplication.size()), kApplication) &&
+          sameName(media.substr(media.size() - kJsonSuffix.size()), kJsonSuffix));
 }
 
 bool isRedirect(long status) {
@@ -87,57 +85,18 @@ class Url {
   bool valid_ = true;
 };
 
-// One message per request or answer, written whole so that messages of parallel requests do
-// not interleave.
-void writeLog(const std::string& message) {
-  static std::mutex mutex;
-  std::string line = "HttpClient: " + message + "\n";
-  std::lock_guard lock(mutex);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+// A path that resolves against the base URL by plain appending to the base's directory: letters,
+// digits, "-", "_", "~" and inner single slashes (no dot segments, nothing to encode).
+bool isPlainRelativePath(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.find("//") != std::string_view::npos) return false;
+  return std::all_of(path.begin(), path.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '~' || c == '/';
+  });
 }
 
-// The token is a credential: the log shows that it was sent, never its value.
-std::string loggedValue(const HttpHeader& header) {
-  return sameName(header.name, "authorization") ? std::string("***") : header.value;
-}
-
-void appendHeaders(std::string& out, const std::vector<HttpHeader>& headers) {
-  for (const auto& header : headers) out += "-> " + header.name + ": " + loggedValue(header) + "\n";
-}
-
-void appendBody(std::string& out, const std::vector<HttpHeader>& headers, const std::string& body) {
-  out += "BODY Content-Type: " + findHeader(headers, "Content-Type").value_or("null") + "\n";
-  out += "BODY START\n" + text::wellFormed(body) + "\nBODY END";
-}
-
-bool isContentHeader(const HttpHeader& header) {
-  return sameName(header.name, "content-type") || sameName(header.name, "content-length");
-}
-
-void logRequest(const std::string& url, const std::string& method, const std::vector<HttpHeader>& headers,
-                const std::string& body) {
-  std::vector<HttpHeader> common;
-  std::vector<HttpHeader> content;
-  for (const auto& header : headers) (isContentHeader(header) ? content : common).push_back(header);
-  std::string out = "REQUEST: " + url + "\nMETHOD: " + method + "\nCOMMON HEADERS\n";
-  appendHeaders(out, common);
-  out += "CONTENT HEADERS\n";
-  appendHeaders(out, content);
-  appendBody(out, headers, body);
-  writeLog(out);
-}
-
-void logAnswer(const std::string& url, const std::string& method, const TransportResponse& response) {
-  std::string out = "RESPONSE: " + std::to_string(response.status) + "\nMETHOD: " + method + "\nFROM: " + url +
-                    "\nCOMMON HEADERS\n";
-  appendHeaders(out, response.headers);
-  appendBody(out, response.headers, response.body);
-  writeLog(out);
-}
-
-[[noreturn]] void logAndThrow(const char* phase, const std::string& url, std::exception_ptr error) {
-  writeLog(std::string(phase) + url + " failed with exception: " + errorText(error));
+[[noreturn]] void logAndThrow(std::string_view phase, std::string_view url, const std::exception_ptr& error) {
+  http_log::failure(phase, url, error);
   std::rethrow_exception(error);
 }
 
@@ -149,11 +108,34 @@ HttpClient::HttpClient(std::string baseUrl, std::shared_ptr<AuthApi> authApi, Ht
     throw IllegalArgumentException(std::optional<std::string>("The backend base URL \"" + baseUrl_ +
                                                               "\" is not an absolute http or https URL"));
   }
+  // The base is parsed once: a plain relative path then resolves by appending it to the base's
+  // directory, which is what resolving a one-letter path shows.
+  Url probe(baseUrl_);
+  if (probe.resolve("x")) {
+    std::string resolved = probe.text();
+    if (resolved.ends_with("/x")) baseDirectory_ = resolved.substr(0, resolved.size() - 1);
+  }
   transport_ = options_.transport ? options_.transport : HttpTransport::shared();
+}
+
+std::string HttpClient::resolve(const std::string& path) const {
+  if (!baseDirectory_.empty() && isPlainRelativePath(path)) {
+    std::string url;
+    url.reserve(baseDirectory_.size() + path.size());
+    url += baseDirectory_;
+    url += path;
+    return url;
+  }
+  Url url(baseUrl_);
+  if (!url.resolve(path)) {
+    throw IllegalArgumentException(std::optional<std::string>("The request path \"" + path + "\" is not a valid URL path"));
+  }
+  return url.text();
 }
 
 Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::optional<std::string> jsonBody) {
   std::vector<HttpHeader> headers;
+  headers.reserve(7);
   if (authApi_) {
     // Blocks this thread in a nested event loop until the token or its error arrives; the wait is
     // not tied to this request's cancellation and is not part of its time-out. The token's
@@ -164,27 +146,26 @@ Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::
     headers.push_back({"Authorization", std::move(token)});
   }
   headers.push_back({"Accept-Language", getPlatform()->langTag()});
-  Url url(baseUrl_);
-  if (!url.resolve(path)) {
-    throw IllegalArgumentException(std::optional<std::string>("The request path \"" + path + "\" is not a valid URL path"));
-  }
+  std::string current = resolve(path);
+  std::string body = jsonBody ? std::move(*jsonBody) : std::string();
   headers.push_back({"Accept", kJson});
   headers.push_back({"Accept-Charset", "UTF-8"});
   headers.push_back({"User-Agent", kUserAgent});
-  std::string body = jsonBody.value_or("");
   headers.push_back({"Content-Length", std::to_string(body.size())});
   headers.push_back({"Content-Type", kJson});
+  // Only GET and HEAD may be sent again (after a redirect): other requests hand their headers
+  // and body to the transport instead of a copy.
+  const bool followsRedirects = method == "GET" || method == "HEAD";
 
-  std::string current = url.text();
   for (int sends = 1;; ++sends) {
+    http_log::request(current, method, headers, body);
     TransportRequest request;
     request.method = method;
     request.url = current;
-    request.headers = headers;
-    request.body = body;
+    request.headers = followsRedirects ? headers : std::move(headers);
+    request.body = followsRedirects ? body : std::move(body);
     request.timeout = options_.requestTimeout;
     request.connectTimeout = options_.connectTimeout;
-    logRequest(current, method, headers, body);
 
     TransportResponse response;
     std::exception_ptr failure;
@@ -196,10 +177,10 @@ Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::
                     : makeError<HttpRequestException>(error.what(), std::current_exception());
     }
     if (failure) logAndThrow("REQUEST ", current, failure);
-    logAnswer(current, method, response);
+    http_log::answer(current, method, response);
 
-    auto location = findHeader(response.headers, "Location");
-    if ((method == "GET" || method == "HEAD") && isRedirect(response.status) && location) {
+    const std::string* location = findHeader(response.headers, "Location");
+    if (followsRedirects && isRedirect(response.status) && location) {
       if (sends == kMaxSends) logAndThrow("RESPONSE ", current, makeError<SendCountExceedException>(kMaxSends));
       Url next(current);
       const std::string fromScheme = next.scheme();
@@ -215,7 +196,8 @@ Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::
       }
     }
 
-    HttpAnswer answer{response.status, method, current, std::move(response.headers), std::move(response.body)};
+    HttpAnswer answer{response.status, std::move(method), std::move(current), std::move(response.headers),
+                      std::move(response.body)};
     if (static_cast<unsigned long>(answer.status - 200) < 100) co_return answer;
 
     std::optional<ErrorResponse> errorResponse;
@@ -223,17 +205,18 @@ Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::
       errorResponse.emplace(json::sdkJson().decode<ErrorResponse>(text));
     };
     readBody(answer, ErrorResponse::serializer().descriptor().serialName(), decode);
-    logAndThrow("RESPONSE ", current,
+    logAndThrow("RESPONSE ", answer.url,
                 makeError<ServerResponseException>(static_cast<std::int32_t>(answer.status), std::move(*errorResponse)));
   }
 }
 
 void HttpClient::readBody(const HttpAnswer& answer, std::string_view typeName,
                           const std::function<void(std::string_view)>& decode) {
-  auto contentType = findHeader(answer.headers, "Content-Type");
+  const std::string* contentType = findHeader(answer.headers, "Content-Type");
   if (!contentType || !isJsonContentType(*contentType)) {
     logAndThrow("RESPONSE ", answer.url,
-                makeError<NoTransformationFoundException>(contentType.value_or(""), std::string(typeName), answer.url));
+                makeError<NoTransformationFoundException>(contentType ? *contentType : std::string(),
+                                                          std::string(typeName), answer.url));
   }
   std::exception_ptr failure;
   try {

@@ -4,7 +4,7 @@
 // negotiation; the answer passes the status check (200..299, else ServerResponseException with the
 // decoded ErrorResponse) and its body is decoded into the asked record. Redirects are followed for
 // GET and HEAD only, at most 20 sends per call. Every request and answer is logged on standard
-// output with the prefix "HttpClient: ", the "Authorization" value written as "***".
+// error with the prefix "HttpClient: ", credentials masked (see http_log.h).
 //
 //   struct UserPath { static constexpr std::string_view kPath = "user"; };
 //   UserResponse r = co_await client->get<UserResponse>(UserPath{});
@@ -97,7 +97,11 @@ class HttpClient {
     co_return std::move(*value);
   }
 
+  // The URL of `path` below the base URL.
+  std::string resolve(const std::string& path) const;
+
   std::string baseUrl_;
+  std::string baseDirectory_;  // the base up to its last "/"; empty when it cannot serve as such
   std::shared_ptr<AuthApi> authApi_;
   HttpClientOptions options_;
   std::shared_ptr<HttpTransport> transport_;

@@ -297,21 +297,27 @@ TEST_F(HttpClientTest, AFailedTokenFetchSendsAndLogsNothing) {
   auto cause = makeError<IllegalStateException>(std::optional<std::string>("nobody is signed in"));
   HttpClient api(backend_->baseUrl(), TestAuthApi::failing(cause));
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   auto error = errorOf([&] { runBlocking(api.get<UserResponse>(UserRoute{})); });
-  const std::string log = ::testing::internal::GetCapturedStdout();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(asThrowable(error), asThrowable(cause));  // the very same error object
   EXPECT_EQ(log, "");
+  EXPECT_EQ(out, "");
   EXPECT_EQ(recorded().size(), 0u);
 }
 
 TEST_F(HttpClientTest, LogsRequestAndAnswerWithTheTokenRedacted) {
   auto api = client();
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   runBlocking(api->post<UserResponse>(UserRoute{}));
   backend_->next({.mode = "status", .status = 404, .body = R"({"code":404,"message":"nope"})"});
   errorOf([&] { getUser(api); });
-  const std::string log = ::testing::internal::GetCapturedStdout();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string url = backend_->baseUrl() + "/user";
+  EXPECT_EQ(out, "") << "the log belongs on standard error, not the host's standard output";
   EXPECT_EQ(log.find(kToken), std::string::npos) << log;
   for (const std::string& part : std::vector<std::string>{
            "HttpClient: REQUEST: " + url + "\nMETHOD: POST\nCOMMON HEADERS\n-> Authorization: ***\n",
@@ -323,6 +329,93 @@ TEST_F(HttpClientTest, LogsRequestAndAnswerWithTheTokenRedacted) {
            "HttpClient: RESPONSE " + url + " failed with exception: ",
        }) {
     EXPECT_NE(log.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << log;
+  }
+}
+
+TEST(HttpClientUrlTest, ARequestsPathResolvesAgainstTheBaseUrl) {
+  struct RecordingTransport final : HttpTransport {
+    std::string url;
+    Task<TransportResponse> send(TransportRequest request) override {
+      url = request.url;
+      co_return TransportResponse{200, {{"Content-Type", "application/json"}}, "{}"};
+    }
+  };
+  struct Case {
+    const char* base;
+    const char* path;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080", "user", "http://127.0.0.1:8080/user"},
+      {"http://127.0.0.1:8080/", "user", "http://127.0.0.1:8080/user"},
+      {"https://api.example.com/v1/", "user", "https://api.example.com/v1/user"},
+      {"https://api.example.com/v1", "user", "https://api.example.com/user"},
+      {"http://h.example:81/a/b?q=1#top", "user/me", "http://h.example:81/a/user/me"},
+      {"https://api.example.com/v1/x/", "../user", "https://api.example.com/v1/user"},
+      {"https://api.example.com/v1/", "/user", "https://api.example.com/user"},
+      {"https://api.example.com/v1/", "user?id=1", "https://api.example.com/v1/user?id=1"},
+      {"https://api.example.com/v1/", "./user", "https://api.example.com/v1/user"},
+      {"https://api.example.com/v1/", "http://other.example/user", "http://other.example/user"},
+  };
+  auto transport = std::make_shared<RecordingTransport>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.base) + " + " + c.path);
+    HttpClient api(c.base, nullptr, HttpClientOptions{.transport = transport});
+    ::testing::internal::CaptureStderr();
+    auto answer = runBlocking(api.execute("GET", c.path, std::nullopt));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(transport->url, c.url);
+    EXPECT_EQ(answer.url, c.url);
+  }
+}
+
+TEST(HttpClientLogTest, TheUploadFormsCredentialIsMaskedInEveryLoggedBody) {
+  // Each body goes out as a PUT body and comes back as the answer: both logged copies must show
+  // the form's "policy" and "signature" values as "***", whatever their type, and nothing else
+  // changed.
+  struct EchoTransport final : HttpTransport {
+    Task<TransportResponse> send(TransportRequest request) override {
+      co_return TransportResponse{200, {{"Content-Type", "application/json"}}, std::move(request.body)};
+    }
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {"nested under fields, as the backend sends it",
+       R"({"post_url":{"fields":{"AWSAccessKeyId":"AK","key":"k/1","policy":"eyJleHAi0","signature":"c2lnbmVk"},"url":"u"}})",
+       R"({"post_url":{"fields":{"AWSAccessKeyId":"AK","key":"k/1","policy":"***","signature":"***"},"url":"u"}})"},
+      {"indented",
+       "{\n    \"fields\": {\n        \"policy\" : \"eyJleHAi0\",\n        \"signature\":\n \"c2ln\\\"bmVk\"\n    }\n}",
+       "{\n    \"fields\": {\n        \"policy\" : \"***\",\n        \"signature\":\n \"***\"\n    }\n}"},
+      {"absent", R"({"user":{"name":"policy","email":"signature@x.org"},"policy_id":"p1"})",
+       R"({"user":{"name":"policy","email":"signature@x.org"},"policy_id":"p1"})"},
+      {"a number and null", R"({"policy":12345,"signature":null,"n":1})", R"({"policy":"***","signature":"***","n":1})"},
+      {"an object and an array", R"({"policy":{"a":["s3cr3t",{"b":"}"}]},"signature":["x","y]"],"n":1})",
+       R"({"policy":"***","signature":"***","n":1})"},
+      {"unquoted, as lenient reading accepts", "{policy: s3cr3t-1, signature : abc.def }",
+       "{policy: \"***\", signature : \"***\" }"},
+      {"an escaped key", R"({"\u0070olicy":"s3cr3t","sig\u006Eature":"abc"})",
+       R"({"\u0070olicy":"***","sig\u006Eature":"***"})"},
+      {"cut off after the key", R"({"fields":{"policy":"s3cr3t)", R"({"fields":{"policy":"***")"},
+  };
+  HttpClient api("http://127.0.0.1:1/", nullptr, HttpClientOptions{.transport = std::make_shared<EchoTransport>()});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStderr();
+    runBlocking(api.execute("PUT", "user", c.body));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string section = "BODY START\n" + c.logged + "\nBODY END\n";
+    const auto first = log.find(section);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(section, first + 1), std::string::npos) << "the answer's copy:\n" << log;
+    for (const char* secret : {"eyJleHAi0", "c2lnbmVk", "bmVk", "12345", "s3cr3t", "abc"}) {
+      if (c.body.find(secret) != std::string::npos && c.logged.find(secret) == std::string::npos) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in:\n" << log;
+      }
+    }
   }
 }
 

@@ -1,0 +1,270 @@
+#include "corvanta/data/core/network/http_log.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <mutex>
+
+#include "corvanta/core/error/throwable.h"
+#include "corvanta/core/text/text.h"
+
+namespace corvanta::http_log {
+
+namespace {
+
+constexpr std::string_view kPrefix = "HttpClient: ";
+constexpr std::size_t kKeptCapacity = 64 * 1024;
+
+bool sameName(std::string_view a, std::string_view b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool isContentHeader(const HttpHeader& header) {
+  return sameName(header.name, "content-type") || sameName(header.name, "content-length");
+}
+
+// ---- masking of credential values in a body --------------------------------------------------
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A character of an unquoted token, which the lenient JSON reading accepts as a key or value.
+bool isBareChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || c == '+' || c == '$';
+}
+
+// The end of the quoted string starting at `at` (one past its closing quote, or the text's end).
+// Jumps from quote to quote: a quote after an odd run of backslashes is escaped.
+std::size_t endOfString(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  while (i < text.size()) {
+    const void* found = std::memchr(text.data() + i, '"', text.size() - i);
+    if (!found) break;
+    const std::size_t quote = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    std::size_t backslashes = 0;
+    while (quote - backslashes > at + 1 && text[quote - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote + 1;
+    i = quote + 1;
+  }
+  return text.size();
+}
+
+// A key's text with its escapes read; escapes that stand for no ASCII character become a
+// character that no key compares equal to.
+std::string unescaped(std::string_view raw) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\' || i + 1 >= raw.size()) {
+      out += raw[i];
+      continue;
+    }
+    const char kind = raw[++i];
+    unsigned code = 0;
+    if (kind == 'u' && i + 4 < raw.size() && std::from_chars(raw.data() + i + 1, raw.data() + i + 5, code, 16).ptr ==
+                                                 raw.data() + i + 5) {
+      out += code < 0x80 ? static_cast<char>(code) : '\x01';
+      i += 4;
+    } else {
+      out += kind == '"' || kind == '\\' || kind == '/' ? kind : '\x01';
+    }
+  }
+  return out;
+}
+
+bool isCredentialKey(std::string_view raw) {
+  if (raw.size() != 6 && raw.size() != 9 && raw.find('\\') == std::string_view::npos) return false;
+  std::string decoded;
+  if (raw.find('\\') != std::string_view::npos) {
+    decoded = unescaped(raw);
+    raw = decoded;
+  }
+  return raw == "policy" || raw == "signature";
+}
+
+// The end of the value starting at `at`: a string, an object or array with all it holds, or an
+// unquoted token up to the next separator (its trailing blanks kept out).
+std::size_t endOfValue(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return at;
+  if (text[at] == '"') return endOfString(text, at);
+  if (text[at] == '{' || text[at] == '[') {
+    int depth = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '"') {
+        i = endOfString(text, i) - 1;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return text.size();
+  }
+  std::size_t end = text.find_first_of(",}]", at);
+  if (end == std::string_view::npos) end = text.size();
+  while (end > at && isSpace(text[end - 1])) --end;
+  return end;
+}
+
+void appendMasked(std::string& out, std::string_view text) {
+  // Most bodies hold neither key, nor an escape that could spell one.
+  if (text.find("policy") == std::string_view::npos && text.find("signature") == std::string_view::npos &&
+      text.find("\\u") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  // Only the masked values are left out; everything between them is copied in whole spans.
+  std::size_t copied = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    std::size_t tokenEnd;
+    std::string_view key;
+    if (c == '"') {
+      tokenEnd = endOfString(text, i);
+      key = text.substr(i + 1, tokenEnd > i + 1 ? tokenEnd - i - 2 : 0);
+    } else if (isBareChar(c)) {
+      tokenEnd = i;
+      while (tokenEnd < text.size() && isBareChar(text[tokenEnd])) ++tokenEnd;
+      key = text.substr(i, tokenEnd - i);
+    } else {
+      ++i;
+      continue;
+    }
+    std::size_t colon = tokenEnd;
+    while (colon < text.size() && isSpace(text[colon])) ++colon;
+    if (colon < text.size() && text[colon] == ':' && isCredentialKey(key)) {
+      std::size_t value = colon + 1;
+      while (value < text.size() && isSpace(text[value])) ++value;
+      out.append(text.substr(copied, value - copied));
+      out += "\"***\"";
+      i = copied = endOfValue(text, value);
+    } else {
+      i = tokenEnd;
+    }
+  }
+  out.append(text.substr(copied));
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+// The message being built, reused by this thread's next message so that logging allocates only
+// when a message is larger than every earlier one.
+std::string& buffer() {
+  thread_local std::string text;
+  text.assign(kPrefix);
+  return text;
+}
+
+// One write of the whole message; the lock keeps a message that the system splits into several
+// writes from interleaving with another thread's.
+void write(std::string& message) {
+  static std::mutex mutex;
+  message += '\n';
+  std::lock_guard lock(mutex);
+  const char* data = message.data();
+  std::size_t left = message.size();
+  while (left > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere to log: the request goes on
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  // A rare huge body should not keep its buffer for the thread's life.
+  if (message.capacity() > kKeptCapacity) std::string().swap(message);
+}
+
+const std::string* findHeader(const std::vector<HttpHeader>& headers, std::string_view name) {
+  for (const auto& header : headers) {
+    if (sameName(header.name, name)) return &header.value;
+  }
+  return nullptr;
+}
+
+void appendHeader(std::string& out, const HttpHeader& header) {
+  out += "-> ";
+  out += header.name;
+  out += ": ";
+  // The token is a credential: the log shows that it was sent, never its value.
+  if (sameName(header.name, "authorization")) {
+    out += "***";
+  } else {
+    out += header.value;
+  }
+  out += '\n';
+}
+
+void appendBody(std::string& out, const std::vector<HttpHeader>& headers, std::string_view body) {
+  const std::string* contentType = findHeader(headers, "Content-Type");
+  out += "BODY Content-Type: ";
+  out += contentType ? std::string_view(*contentType) : std::string_view("null");
+  out += "\nBODY START\n";
+  appendLoggedBody(out, body);
+  out += "\nBODY END";
+}
+
+}  // namespace
+
+void appendLoggedBody(std::string& out, std::string_view body) {
+  unsigned char seen = 0;  // no early exit: the loop runs over whole vectors
+  for (const char c : body) seen |= static_cast<unsigned char>(c);
+  if (seen < 0x80) {
+    appendMasked(out, body);
+  } else {
+    appendMasked(out, text::wellFormed(body));
+  }
+}
+
+void request(std::string_view url, std::string_view method, const std::vector<HttpHeader>& headers,
+             std::string_view body) {
+  std::string& out = buffer();
+  out += "REQUEST: ";
+  out += url;
+  out += "\nMETHOD: ";
+  out += method;
+  out += "\nCOMMON HEADERS\n";
+  for (const auto& header : headers) {
+    if (!isContentHeader(header)) appendHeader(out, header);
+  }
+  out += "CONTENT HEADERS\n";
+  for (const auto& header : headers) {
+    if (isContentHeader(header)) appendHeader(out, header);
+  }
+  appendBody(out, headers, body);
+  write(out);
+}
+
+void answer(std::string_view url, std::string_view method, const TransportResponse& response) {
+  std::string& out = buffer();
+  char status[24];
+  const auto printed = std::to_chars(status, status + sizeof status, response.status);
+  out += "RESPONSE: ";
+  out.append(status, printed.ptr);
+  out += "\nMETHOD: ";
+  out += method;
+  out += "\nFROM: ";
+  out += url;
+  out += "\nCOMMON HEADERS\n";
+  for (const auto& header : response.headers) appendHeader(out, header);
+  appendBody(out, response.headers, response.body);
+  write(out);
+}
+
+void failure(std::string_view phase, std::string_view url, const std::exception_ptr& error) {
+  std::string& out = buffer();
+  out += phase;
+  out += url;
+  out += " failed with exception: ";
+  out += errorText(error);
+  write(out);
+}
+
+}  // namespace corvanta::http_log
