@@ -115,11 +115,13 @@ int main(int argc, char **argv) {
                                                             email, password))) {
     return 2;
   }
-  /* Started and left running: neither the streams nor their cancel blocks are released. */
-  CVSDKCallbackStream_start(CVSDKUserInfoUseCase_invoke(CVSDKUserUseCasesFactory_userInfoUseCase(user)),
-                            countProfileItem, ignoreEnd, ignoreEnd, NULL);
-  CVSDKCallbackStream_start(CVSDKTokenUseCase_invoke(CVSDKAuthUseCasesFactory_tokenUseCase(auth)), takeItem,
-                            ignoreEnd, ignoreEnd, NULL);
+  /* Started and left running: the host lets go of its handles, never of the collections. */
+  CVSDKObject *read = CVSDKUserInfoUseCase_invoke(CVSDKUserUseCasesFactory_userInfoUseCase(user));
+  CVSDKObject *tokens = CVSDKTokenUseCase_invoke(CVSDKAuthUseCasesFactory_tokenUseCase(auth));
+  CVSDKBase_release(CVSDKCallbackStream_start(read, countProfileItem, ignoreEnd, ignoreEnd, NULL));
+  CVSDKBase_release(CVSDKCallbackStream_start(tokens, takeItem, ignoreEnd, ignoreEnd, NULL));
+  CVSDKBase_release(tokens);
+  CVSDKBase_release(read);
   if (pauseMillis > 0) {
     struct timespec pause = {pauseMillis / 1000, (pauseMillis % 1000) * 1000000L};
     nanosleep(&pause, NULL);

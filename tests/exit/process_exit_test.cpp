@@ -165,7 +165,7 @@ TEST_F(ProcessExit, HostReturningWithWorkInFlightEndsWithoutSignal) {
       {"returns after 50 ms, the backend answering after 200 ms", "exit-late-answer@example.com", 200, 50},
   };
   constexpr int kRuns = 200;
-  constexpr int kAtOnce = 6;
+  constexpr int kAtOnce = 8;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto backend = TestBackend::withEmulator(emulator->hostAndPort());
