@@ -2,14 +2,14 @@
 // token stream still running on the pools and the transport. Each run is a process of its own
 // (tests/exit/exiting_host.c) against the Authentication emulator and the test backend; every
 // one must end through the exit handlers with status 0, no signal and no sanitizer report.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/auth_emulator.h"
@@ -91,22 +92,29 @@ class ProcessExit : public ::testing::Test {
     std::vector<HostRun> runs(static_cast<std::size_t>(count));
     std::vector<Started> running;
     int next = 0;
+    // Only our own children are waited for: the peers are children of this process too.
     const auto waitOne = [&] {
-      int status = 0;
-      const pid_t pid = ::waitpid(-1, &status, 0);
-      for (auto it = running.begin(); it != running.end(); ++it) {
-        if (it->pid != pid) continue;
-        auto& run = runs[static_cast<std::size_t>(it->index)];
-        const std::string base = *dir + "/run" + std::to_string(it->index);
-        run.status = status;
-        run.out = readAll(base + "/out");
-        run.err = readAll(base + "/err");
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !sanitizerReported(run.err)) testing::removeTree(base);
-        running.erase(it);
-        return;
+      for (;;) {
+        for (auto it = running.begin(); it != running.end(); ++it) {
+          int status = 0;
+          const pid_t ended = ::waitpid(it->pid, &status, WNOHANG);
+          if (ended == 0) continue;
+          auto& run = runs[static_cast<std::size_t>(it->index)];
+          const std::string base = *dir + "/run" + std::to_string(it->index);
+          if (ended < 0) {
+            ADD_FAILURE() << "waitpid failed for run " << it->index << ": " << std::strerror(errno);
+            run.status = -1;
+          } else {
+            run.status = status;
+          }
+          run.out = readAll(base + "/out");
+          run.err = readAll(base + "/err");
+          if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !sanitizerReported(run.err)) testing::removeTree(base);
+          running.erase(it);
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      ADD_FAILURE() << "waitpid answered " << pid << ": " << std::strerror(errno);
-      running.clear();
     };
     while (next < count || !running.empty()) {
       if (next < count && static_cast<int>(running.size()) < atOnce) {
