@@ -142,6 +142,12 @@ class CurlHttpTransport::Engine {
       stopping_ = true;
     }
     curl_multi_wakeup(multi_);
+    if (!thread_.joinable()) {
+      // Let go at exit already; the handle is free once the thread has stopped.
+      std::lock_guard lock(mutex_);
+      if (stopped_) curl_multi_cleanup(multi_);
+      return;
+    }
     if (thread_.get_id() == std::this_thread::get_id()) {
       thread_.detach();  // cannot happen from our own callbacks; kept safe all the same
       return;
@@ -153,13 +159,22 @@ class CurlHttpTransport::Engine {
   const Limits& limits() const noexcept { return limits_; }
 
   void shutdownAtExit() noexcept {
+    if (!thread_.joinable()) return;  // called before
     std::unique_lock lock(mutex_);
     stopping_ = true;
     lock.unlock();
     curl_multi_wakeup(multi_);
     if (thread_.get_id() == std::this_thread::get_id()) return;  // the exit began in one of our callbacks
     lock.lock();
-    stoppedChanged_.wait_for(lock, kExitWait, [this] { return stopped_; });
+    const bool stopped = stoppedChanged_.wait_for(lock, kExitWait, [this] { return stopped_; });
+    lock.unlock();
+    // A stopped thread only has to return: joined, it leaves nothing behind. One that did not stop
+    // in time is left to the end of the process.
+    if (stopped) {
+      thread_.join();
+    } else {
+      thread_.detach();
+    }
   }
 
   // Any thread: hands a transfer to the transport thread. Only the first of the transfers that
