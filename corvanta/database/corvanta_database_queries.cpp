@@ -1,5 +1,6 @@
 #include "corvanta/database/corvanta_database_queries.h"
 
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/core/text/text.h"
 
 namespace corvanta {
@@ -26,18 +27,20 @@ CORVANTA_STATEMENT_ID(deleteOtherProfiles)
 CORVANTA_STATEMENT_ID(upsertProfile)
 #undef CORVANTA_STATEMENT_ID
 
+// The statements' texts are never destroyed: a pool thread may still be reading the cache while
+// the process exits.
 const std::string& CorvantaDatabaseQueries::getProfileSingleSql() {
-  static const std::string sql = "SELECT * FROM Profile LIMIT 1";
-  return sql;
+  static const NoDestroy<std::string> sql("SELECT * FROM Profile LIMIT 1");
+  return *sql;
 }
 
 const std::string& CorvantaDatabaseQueries::getProfileSql() {
-  static const std::string sql = "SELECT * FROM Profile WHERE (email LIKE ('%' || ?)) LIMIT 1";
-  return sql;
+  static const NoDestroy<std::string> sql("SELECT * FROM Profile WHERE (email LIKE ('%' || ?)) LIMIT 1");
+  return *sql;
 }
 
 const std::string& CorvantaDatabaseQueries::insertProfileSql() {
-  static const std::string sql =
+  static const NoDestroy<std::string> sql(
       "INSERT INTO Profile(\n"
       "    email,\n"
       "    name,\n"
@@ -45,27 +48,27 @@ const std::string& CorvantaDatabaseQueries::insertProfileSql() {
       "    profilePicture,\n"
       "    pushId,\n"
       "    type\n"
-      ") VALUES (?, ?, ?, ?, ?, ?)";
-  return sql;
+      ") VALUES (?, ?, ?, ?, ?, ?)");
+  return *sql;
 }
 
 const std::string& CorvantaDatabaseQueries::updateProfileSql() {
-  static const std::string sql =
+  static const NoDestroy<std::string> sql(
       "UPDATE Profile\n"
       "SET email = ?, name = ?, notificationsEnabled = ?,\n"
       "profilePicture = ?, pushId = ?, type = ?\n"
-      "WHERE email = ?";
-  return sql;
+      "WHERE email = ?");
+  return *sql;
 }
 
 const std::string& CorvantaDatabaseQueries::deleteProfileSql() {
-  static const std::string sql = "DELETE FROM Profile WHERE email = ?";
-  return sql;
+  static const NoDestroy<std::string> sql("DELETE FROM Profile WHERE email = ?");
+  return *sql;
 }
 
 const std::string& CorvantaDatabaseQueries::selectLastInsertedRowIdSql() {
-  static const std::string sql = "SELECT last_insert_rowid()";
-  return sql;
+  static const NoDestroy<std::string> sql("SELECT last_insert_rowid()");
+  return *sql;
 }
 
 const std::string& CorvantaDatabaseQueries::deleteOtherProfilesSql() {
@@ -99,8 +102,8 @@ const std::string& CorvantaDatabaseQueries::upsertProfileSql() {
 }
 
 const std::vector<std::string>& CorvantaDatabaseQueries::tableKeys() {
-  static const std::vector<std::string> tables{kTableKey};
-  return tables;
+  static const NoDestroy<std::vector<std::string>> tables(std::vector<std::string>{kTableKey});
+  return *tables;
 }
 
 void CorvantaDatabaseQueries::insertProfile(const std::string& email, const std::optional<std::string>& name,

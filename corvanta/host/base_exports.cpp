@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CVSDK/CVSDKBase.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/host/boxes.h"
 #include "corvanta/host/failure.h"
 #include "corvanta/host/throwable_object.h"
@@ -12,8 +13,8 @@
 namespace corvanta::host {
 namespace cls {
 const CVSDKClass& CVSDKBase() {
-  static const CVSDKClass c("CVSDKBase", nullptr);
-  return c;
+  static const NoDestroy<CVSDKClass> c("CVSDKBase", nullptr);  // as every class record
+  return *c;
 }
 }  // namespace cls
 

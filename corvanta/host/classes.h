@@ -8,6 +8,10 @@
 //   CORVANTA_HOST_CLASS(CVSDKAppInfo, CVSDKBase)
 //   CORVANTA_HOST_CLASS(CVSDKResultStateSuccess, CVSDKBase, &CVSDKResultState())  // adopts
 //   CORVANTA_HOST_PROTOCOL(CVSDKResultState)
+//
+// The class records are never destroyed: objects are still described, compared and released on
+// the library's threads while the process exits.
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/host/object.h"
 
 #define CORVANTA_HOST_DECLARE_CLASS(Name) \
@@ -18,8 +22,9 @@
 #define CORVANTA_HOST_CLASS(Name, Super, ...)                                             \
   namespace corvanta::host::cls {                                                          \
   const CVSDKClass& Name() {                                                               \
-    static const CVSDKClass c(#Name, &Super(), {__VA_ARGS__});                             \
-    return c;                                                                              \
+    static const NoDestroy<CVSDKClass> c(#Name, &Super(),                                  \
+                                         std::initializer_list<const CVSDKClass*>{__VA_ARGS__}); \
+    return *c;                                                                             \
   }                                                                                        \
   }                                                                                        \
   extern "C" CVSDK_EXPORT const CVSDKClass* Name##_class(void) {                           \
@@ -31,16 +36,18 @@
 #define CORVANTA_HOST_INTERNAL_CLASS(Name, Super, ...)                                    \
   namespace corvanta::host::cls {                                                          \
   const CVSDKClass& Name() {                                                               \
-    static const CVSDKClass c(#Name, &Super(), {__VA_ARGS__});                             \
-    return c;                                                                              \
+    static const NoDestroy<CVSDKClass> c(#Name, &Super(),                                  \
+                                         std::initializer_list<const CVSDKClass*>{__VA_ARGS__}); \
+    return *c;                                                                             \
   }                                                                                        \
   }
 
 #define CORVANTA_HOST_PROTOCOL(Name, ...)                                                 \
   namespace corvanta::host::cls {                                                          \
   const CVSDKClass& Name() {                                                               \
-    static const CVSDKClass c(#Name, nullptr, {__VA_ARGS__}, true);                        \
-    return c;                                                                              \
+    static const NoDestroy<CVSDKClass> c(#Name, nullptr,                                   \
+                                         std::initializer_list<const CVSDKClass*>{__VA_ARGS__}, true); \
+    return *c;                                                                             \
   }                                                                                        \
   }                                                                                        \
   extern "C" CVSDK_EXPORT const CVSDKClass* Name##_protocol(void) {                        \

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/core/text/text.h"
 
 namespace corvanta {
@@ -29,10 +30,11 @@ class Enumeration {
     return static_cast<std::int32_t>(typeHash * 31u + nameHash);
   }
 
-  // The entries in declaration order; the same list on every call.
+  // The entries in declaration order; the same list on every call, for the whole process (also
+  // while it exits: a pool thread may still be reading a value).
   static const std::vector<Self>& entries() {
-    static const std::vector<Self> list = makeValues();
-    return list;
+    static const NoDestroy<std::vector<Self>> list(makeValues());
+    return *list;
   }
   // A new array of the entries in declaration order on every call.
   static std::vector<Self> values() { return makeValues(); }

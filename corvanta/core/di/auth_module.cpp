@@ -4,6 +4,7 @@
 
 #include "corvanta/core/di/scope.h"
 #include "corvanta/core/di/use_case_definition.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/data/auth/auth_repository.h"
 #include "corvanta/data/auth/auth_repository_impl.h"
 #include "corvanta/data/auth/datasource/auth_data_source.h"
@@ -65,8 +66,8 @@ std::shared_ptr<const Module> makeAuthModule() {
 }  // namespace
 
 const std::shared_ptr<const Module>& authModule() {
-  static const std::shared_ptr<const Module> module = makeAuthModule();
-  return module;
+  static const NoDestroy<std::shared_ptr<const Module>> module(makeAuthModule());
+  return *module;
 }
 
 }  // namespace corvanta

@@ -3,8 +3,8 @@
 namespace corvanta {
 
 AuthUseCasesFactory& AuthUseCasesFactory::shared() noexcept {
-  static AuthUseCasesFactory factory;
-  return factory;
+  static NoDestroy<AuthUseCasesFactory> factory;  // used until the process has ended
+  return *factory;
 }
 
 std::shared_ptr<FacebookLoginUseCase> AuthUseCasesFactory::facebookLoginUseCase() const {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "corvanta/core/di/container_component.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/domain/auth/facebook_login_use_case.h"
 #include "corvanta/domain/auth/facebook_register_use_case.h"
 #include "corvanta/domain/auth/forgot_password_use_case.h"
@@ -39,6 +40,7 @@ class AuthUseCasesFactory final : public ContainerComponent {
 
  private:
   AuthUseCasesFactory() = default;
+  friend class NoDestroy<AuthUseCasesFactory>;
 };
 
 }  // namespace corvanta

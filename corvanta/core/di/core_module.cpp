@@ -11,6 +11,7 @@
 #include "corvanta/core/di/scope.h"
 #include "corvanta/core/di/use_case_definition.h"
 #include "corvanta/core/di/user_module.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/data/auth/remote/auth_api.h"
 #include "corvanta/data/core/database/sql_driver.h"
 #include "corvanta/data/core/datastore/data_store_api.h"
@@ -71,9 +72,10 @@ struct CoreModules {
   std::shared_ptr<const Module> dataStore = makeDataStoreModule();
 };
 
+// Never destroyed, like the container that holds their definitions.
 const CoreModules& coreModules() {
-  static const CoreModules modules;
-  return modules;
+  static const NoDestroy<CoreModules> modules;
+  return *modules;
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 namespace corvanta {
 
 DataStoreUseCasesFactory& DataStoreUseCasesFactory::shared() noexcept {
-  static DataStoreUseCasesFactory factory;
-  return factory;
+  static NoDestroy<DataStoreUseCasesFactory> factory;  // used until the process has ended
+  return *factory;
 }
 
 std::shared_ptr<PreferencesUseCase> DataStoreUseCasesFactory::preferencesUseCase() const {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "corvanta/core/di/container_component.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/domain/datastore/preferences_use_case.h"
 #include "corvanta/domain/datastore/save_preferences_use_case.h"
 
@@ -21,6 +22,7 @@ class DataStoreUseCasesFactory final : public ContainerComponent {
 
  private:
   DataStoreUseCasesFactory() = default;
+  friend class NoDestroy<DataStoreUseCasesFactory>;
 };
 
 }  // namespace corvanta

@@ -6,8 +6,8 @@
 namespace corvanta {
 
 SetupDi& SetupDi::shared() noexcept {
-  static SetupDi instance;
-  return instance;
+  static NoDestroy<SetupDi> instance;  // used until the process has ended
+  return *instance;
 }
 
 void SetupDi::initContainer() const { GlobalContext::startContainer([] { return appModules(); }); }

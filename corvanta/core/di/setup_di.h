@@ -2,6 +2,7 @@
 // The library's start: one call that registers the process-wide container and loads the seven
 // modules of appModules() into it. Nothing is built at start.
 #include "corvanta/core/di/container_component.h"
+#include "corvanta/core/no_destroy.h"
 
 namespace corvanta {
 
@@ -15,6 +16,7 @@ class SetupDi final : public ContainerComponent {
 
  private:
   SetupDi() = default;
+  friend class NoDestroy<SetupDi>;
 };
 
 }  // namespace corvanta

@@ -4,6 +4,7 @@
 
 #include "corvanta/core/di/scope.h"
 #include "corvanta/core/di/use_case_definition.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/data/auth/datasource/auth_data_source.h"
 #include "corvanta/data/core/network/http_client.h"
 #include "corvanta/data/user/datasource/user_data_source.h"
@@ -45,8 +46,8 @@ std::shared_ptr<const Module> makeUserModule() {
 }  // namespace
 
 const std::shared_ptr<const Module>& userModule() {
-  static const std::shared_ptr<const Module> module = makeUserModule();
-  return module;
+  static const NoDestroy<std::shared_ptr<const Module>> module(makeUserModule());
+  return *module;
 }
 
 }  // namespace corvanta

@@ -3,8 +3,8 @@
 namespace corvanta {
 
 UserUseCasesFactory& UserUseCasesFactory::shared() noexcept {
-  static UserUseCasesFactory factory;
-  return factory;
+  static NoDestroy<UserUseCasesFactory> factory;  // used until the process has ended
+  return *factory;
 }
 
 std::shared_ptr<UserInfoUpdateUseCase> UserUseCasesFactory::userInfoUpdateUseCase() const {

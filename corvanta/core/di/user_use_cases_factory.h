@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "corvanta/core/di/container_component.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/domain/user/user_info_update_use_case.h"
 #include "corvanta/domain/user/user_info_use_case.h"
 
@@ -21,6 +22,7 @@ class UserUseCasesFactory final : public ContainerComponent {
 
  private:
   UserUseCasesFactory() = default;
+  friend class NoDestroy<UserUseCasesFactory>;
 };
 
 }  // namespace corvanta

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "corvanta/core/log/console_logger.h"
+#include "corvanta/core/no_destroy.h"
 
 namespace corvanta {
 namespace {
@@ -39,9 +40,10 @@ class ListHolder {
   std::shared_ptr<const LoggerList> list_ = std::make_shared<const LoggerList>(Logging::defaultLoggers());
 };
 
+// Never destroyed: pool threads may still log while the process exits.
 ListHolder& current() {
-  static ListHolder holder;
-  return holder;
+  static NoDestroy<ListHolder> holder;
+  return *holder;
 }
 
 template <class Pick>

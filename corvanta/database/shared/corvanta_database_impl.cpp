@@ -1,5 +1,7 @@
 #include "corvanta/database/shared/corvanta_database_impl.h"
 
+#include "corvanta/core/no_destroy.h"
+
 namespace corvanta {
 
 const char* CorvantaDatabaseSchema::createTableSql() {
@@ -21,8 +23,8 @@ void CorvantaDatabaseSchema::create(SqlDriver& driver) const {
 void CorvantaDatabaseSchema::migrate(SqlDriver&, std::int64_t, std::int64_t) const {}
 
 const SqlSchema& CorvantaDatabase::Schema() {
-  static const CorvantaDatabaseSchema schema;
-  return schema;
+  static const NoDestroy<CorvantaDatabaseSchema> schema;  // the driver uses it until the process has ended
+  return *schema;
 }
 
 std::shared_ptr<CorvantaDatabase> CorvantaDatabase::invoke(std::shared_ptr<SqlDriver> driver,

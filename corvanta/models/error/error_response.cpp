@@ -1,6 +1,7 @@
 #include "corvanta/models/error/error_response.h"
 
 #include "corvanta/core/model/value.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/data/core/json/record_serializer.h"
 #include "corvanta/models/text_equality.h"
 
@@ -19,10 +20,10 @@ bool operator==(const ErrorResponse& a, const ErrorResponse& b) {
 }
 
 const json::Serializer<ErrorResponse>& ErrorResponse::serializer() {
-  static const auto instance = json::makeRecordSerializer<ErrorResponse>(
+  static const NoDestroy instance(json::makeRecordSerializer<ErrorResponse>(
       std::string(kSerialName), json::optionalElement("code", &ErrorResponse::code, std::int32_t{-1}),
-      json::requiredElement("message", &ErrorResponse::message, {"Message"}));
-  return instance;
+      json::requiredElement("message", &ErrorResponse::message, {"Message"})));
+  return *instance;
 }
 
 }  // namespace corvanta

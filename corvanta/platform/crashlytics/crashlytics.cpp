@@ -1,6 +1,7 @@
 #include "corvanta/platform/crashlytics/crashlytics.h"
 
 #include "corvanta/core/error/throwable.h"
+#include "corvanta/core/no_destroy.h"
 
 namespace corvanta {
 namespace {
@@ -16,8 +17,9 @@ std::string_view cutAtCharacter(std::string_view text, std::size_t limit) {
 }  // namespace
 
 Crashlytics& Crashlytics::crashlytics() {
-  static Crashlytics instance;
-  return instance;
+  // Never destroyed: pool threads may still leave breadcrumbs while the process exits.
+  static NoDestroy<Crashlytics> instance;
+  return *instance;
 }
 
 void Crashlytics::log(std::string_view message) {

@@ -1,19 +1,22 @@
 #include "corvanta/data/core/datastore/data_store_api_impl.h"
 
+#include "corvanta/core/no_destroy.h"
+
 namespace corvanta {
 namespace {
 
+// The keys are never destroyed: a settings read may still run while the process exits.
 const PreferenceKey<bool>& isFirstTimeKey() {
-  static const auto key = booleanKey("isFirstTime");
-  return key;
+  static const NoDestroy<PreferenceKey<bool>> key(booleanKey("isFirstTime"));
+  return *key;
 }
 const PreferenceKey<std::string>& tokenKey() {
-  static const auto key = stringKey(DataStoreApiImpl::kTokenKeyName);
-  return key;
+  static const NoDestroy<PreferenceKey<std::string>> key(stringKey(DataStoreApiImpl::kTokenKeyName));
+  return *key;
 }
 const PreferenceKey<std::string>& typeKey() {
-  static const auto key = stringKey("type");
-  return key;
+  static const NoDestroy<PreferenceKey<std::string>> key(stringKey("type"));
+  return *key;
 }
 
 // Temporaries stay out of co_await expressions: g++ 12 mishandles their lifetime there.

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "corvanta/core/error/throwable.h"
+#include "corvanta/core/no_destroy.h"
 
 namespace corvanta {
 namespace {
@@ -12,9 +13,10 @@ std::mutex& storeLock() {
   return lock;
 }
 
+// Never destroyed: the settings stream may still be reading it while the process exits.
 std::shared_ptr<PreferencesStore>& storeHolder() {
-  static std::shared_ptr<PreferencesStore> store;
-  return store;
+  static NoDestroy<std::shared_ptr<PreferencesStore>> store;
+  return *store;
 }
 
 }  // namespace

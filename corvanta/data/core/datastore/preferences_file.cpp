@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "corvanta/core/error/throwable.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/data/core/database/user_directories.h"
 #include "corvanta/data/core/datastore/preferences_serializer.h"
 
@@ -93,8 +94,9 @@ void PreferencesFileSystem::remove(const std::string& path) {
 }
 
 const std::shared_ptr<PreferencesFileSystem>& PreferencesFileSystem::standard() {
-  static const auto instance = std::make_shared<PreferencesFileSystem>();
-  return instance;
+  // Never destroyed: a settings write may still run while the process exits.
+  static const NoDestroy<std::shared_ptr<PreferencesFileSystem>> instance(std::make_shared<PreferencesFileSystem>());
+  return *instance;
 }
 
 PreferencesFile::PreferencesFile(PathProducer producePath, std::shared_ptr<PreferencesFileSystem> fileSystem)

@@ -1,9 +1,12 @@
 #include "corvanta/data/core/json/json.h"
 
+#include "corvanta/core/no_destroy.h"
+
 namespace corvanta::json {
 
 const Json& sdkJson() {
-  static const Json instance([] {
+  // Never destroyed: a pool thread may still be decoding an answer while the process exits.
+  static const NoDestroy<Json> instance([] {
     JsonConfiguration configuration;
     configuration.ignoreUnknownKeys = true;
     configuration.isLenient = true;
@@ -12,7 +15,7 @@ const Json& sdkJson() {
     configuration.prettyPrint = true;
     return configuration;
   }());
-  return instance;
+  return *instance;
 }
 
 }  // namespace corvanta::json

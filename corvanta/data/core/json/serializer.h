@@ -7,6 +7,7 @@
 #include <string>
 
 #include "corvanta/data/core/json/json_reader.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/data/core/json/json_writer.h"
 #include "corvanta/data/core/json/serial_descriptor.h"
 
@@ -114,8 +115,8 @@ struct DefaultSerializer<double> {
 template <class T>
 struct DefaultSerializer<std::optional<T>> {
   static const Serializer<std::optional<T>>& get() {
-    static const NullableSerializer<T> instance(DefaultSerializer<T>::get());
-    return instance;
+    static const NoDestroy<NullableSerializer<T>> instance(DefaultSerializer<T>::get());
+    return *instance;
   }
 };
 

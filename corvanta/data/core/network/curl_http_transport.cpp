@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -124,6 +125,7 @@ class CurlHttpTransport::Engine {
  public:
   static constexpr long kKeptConnections = 256;
   static constexpr int kWaitingSweepMs = 50;
+  static constexpr std::chrono::seconds kExitWait{1};
 
   explicit Engine(Limits limits) : limits_(limits) {
     initCurlOnce();
@@ -140,6 +142,12 @@ class CurlHttpTransport::Engine {
       stopping_ = true;
     }
     curl_multi_wakeup(multi_);
+    if (!thread_.joinable()) {
+      // Let go at exit already; the handle is free once the thread has stopped.
+      std::lock_guard lock(mutex_);
+      if (stopped_) curl_multi_cleanup(multi_);
+      return;
+    }
     if (thread_.get_id() == std::this_thread::get_id()) {
       thread_.detach();  // cannot happen from our own callbacks; kept safe all the same
       return;
@@ -149,6 +157,25 @@ class CurlHttpTransport::Engine {
   }
 
   const Limits& limits() const noexcept { return limits_; }
+
+  void shutdownAtExit() noexcept {
+    if (!thread_.joinable()) return;  // called before
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    lock.unlock();
+    curl_multi_wakeup(multi_);
+    if (thread_.get_id() == std::this_thread::get_id()) return;  // the exit began in one of our callbacks
+    lock.lock();
+    const bool stopped = stoppedChanged_.wait_for(lock, kExitWait, [this] { return stopped_; });
+    lock.unlock();
+    // A stopped thread only has to return: joined, it leaves nothing behind. One that did not stop
+    // in time is left to the end of the process.
+    if (stopped) {
+      thread_.join();
+    } else {
+      thread_.detach();
+    }
+  }
 
   // Any thread: hands a transfer to the transport thread. Only the first of the transfers that
   // arrive before the thread takes them in wakes it: it takes them all at once.
@@ -204,6 +231,8 @@ class CurlHttpTransport::Engine {
     std::lock_guard lock(mutex_);
     for (auto& transfer : incoming_) transfer->done.fail(closed());
     incoming_.clear();
+    stopped_ = true;
+    stoppedChanged_.notify_all();
   }
 
   // Transport thread: a transfer whose time-out passed while it waited in line fails then, not
@@ -348,6 +377,8 @@ class CurlHttpTransport::Engine {
   std::vector<CURL*> idle_;  // handles of ended transfers, transport thread only
   std::mutex mutex_;
   bool stopping_ = false;
+  bool stopped_ = false;  // the transport thread has let everything go
+  std::condition_variable stoppedChanged_;
   std::vector<std::unique_ptr<Transfer>> incoming_;
   std::deque<std::unique_ptr<Transfer>> waiting_;  // in line for a slot, transport thread only
   std::chrono::steady_clock::time_point lastSweep_;
@@ -360,6 +391,8 @@ CurlHttpTransport::CurlHttpTransport() : CurlHttpTransport(Limits{}) {}
 CurlHttpTransport::CurlHttpTransport(Limits limits) : engine_(std::make_shared<Engine>(limits)) {}
 
 CurlHttpTransport::~CurlHttpTransport() = default;
+
+void CurlHttpTransport::shutdownAtExit() noexcept { engine_->shutdownAtExit(); }
 
 Task<TransportResponse> CurlHttpTransport::send(TransportRequest request) {
   checkHeaders(request.headers);

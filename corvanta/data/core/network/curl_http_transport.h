@@ -30,6 +30,10 @@ class CurlHttpTransport final : public HttpTransport {
   CurlHttpTransport& operator=(const CurlHttpTransport&) = delete;
 
   Task<TransportResponse> send(TransportRequest request) override;
+  // The transport thread fails the transfers still running or waiting as closed, lets libcurl's
+  // handles go and stops; later requests fail at once. Waits up to a second for the thread (it
+  // only settles completions, which queue work elsewhere, so it never waits for the host).
+  void shutdownAtExit() noexcept override;
 
   class Engine;
 

@@ -55,6 +55,10 @@ class HttpTransport {
   // Sends one request and answers the whole response. A body larger than the transport's limit,
   // a time-out or a connection failure raises TransportException.
   virtual Task<TransportResponse> send(TransportRequest request) = 0;
+  // Called once by an exit handler that runs before the exit clean-up of libcurl and of the TLS
+  // library under it: stops using them, letting the transfers still running go. Returns within a
+  // bounded time; never waits for the host.
+  virtual void shutdownAtExit() noexcept {}
 };
 
 }  // namespace corvanta

@@ -1,5 +1,6 @@
 // Equality, hash, text forms and serializers of the wire records.
 #include "corvanta/core/model/value.h"
+#include "corvanta/core/no_destroy.h"
 #include "corvanta/data/core/json/record_serializer.h"
 #include "corvanta/models/remote/user/fields.h"
 #include "corvanta/models/remote/user/post_url.h"
@@ -25,11 +26,11 @@ bool operator==(const Fields& a, const Fields& b) {
 }
 
 const json::Serializer<Fields>& Fields::serializer() {
-  static const auto instance = json::makeRecordSerializer<Fields>(
+  static const NoDestroy instance(json::makeRecordSerializer<Fields>(
       std::string(kSerialName), json::requiredElement("AWSAccessKeyId", &Fields::awsAccessKeyId),
       json::requiredElement("key", &Fields::key), json::requiredElement("policy", &Fields::policy),
-      json::requiredElement("signature", &Fields::signature));
-  return instance;
+      json::requiredElement("signature", &Fields::signature)));
+  return *instance;
 }
 
 // ---- PostUrl --------------------------------------------------------------------------------
@@ -45,10 +46,10 @@ std::string PostUrl::toString() const {
 bool operator==(const PostUrl& a, const PostUrl& b) { return a.fields_ == b.fields_ && sameText(a.url_, b.url_); }
 
 const json::Serializer<PostUrl>& PostUrl::serializer() {
-  static const auto instance = json::makeRecordSerializer<PostUrl>(
+  static const NoDestroy instance(json::makeRecordSerializer<PostUrl>(
       std::string(kSerialName), json::requiredElement("fields", &PostUrl::fields),
-      json::requiredElement("url", &PostUrl::url));
-  return instance;
+      json::requiredElement("url", &PostUrl::url)));
+  return *instance;
 }
 
 // ---- User -----------------------------------------------------------------------------------
@@ -76,14 +77,14 @@ bool operator==(const User& a, const User& b) {
 }
 
 const json::Serializer<User>& User::serializer() {
-  static const auto instance = json::makeRecordSerializer<User>(
+  static const NoDestroy instance(json::makeRecordSerializer<User>(
       std::string(kSerialName), json::requiredElement("email", &User::email),
       json::requiredElement("enable_notifications", &User::enableNotifications),
       json::optionalElement("id", &User::id, std::nullopt), json::requiredElement("name", &User::name),
       json::requiredElement("profile_picture", &User::profilePicture),
       json::optionalElement("push_id", &User::pushId, std::nullopt),
-      json::optionalElement("user_type", &User::userType, std::nullopt));
-  return instance;
+      json::optionalElement("user_type", &User::userType, std::nullopt)));
+  return *instance;
 }
 
 // ---- UserResponse ---------------------------------------------------------------------------
@@ -101,10 +102,10 @@ bool operator==(const UserResponse& a, const UserResponse& b) {
 }
 
 const json::Serializer<UserResponse>& UserResponse::serializer() {
-  static const auto instance = json::makeRecordSerializer<UserResponse>(
+  static const NoDestroy instance(json::makeRecordSerializer<UserResponse>(
       std::string(kSerialName), json::requiredElement("post_url", &UserResponse::postUrl),
-      json::requiredElement("read_url", &UserResponse::readUrl), json::requiredElement("user", &UserResponse::user));
-  return instance;
+      json::requiredElement("read_url", &UserResponse::readUrl), json::requiredElement("user", &UserResponse::user)));
+  return *instance;
 }
 
 }  // namespace corvanta
