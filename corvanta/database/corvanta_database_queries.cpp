@@ -72,13 +72,13 @@ const std::string& CorvantaDatabaseQueries::selectLastInsertedRowIdSql() {
 }
 
 const std::string& CorvantaDatabaseQueries::deleteOtherProfilesSql() {
-  static const std::string sql = "DELETE FROM Profile WHERE email <> ?";
-  return sql;
+  static const NoDestroy<std::string> sql("DELETE FROM Profile WHERE email <> ?");
+  return *sql;
 }
 
 // A row that already holds every value is left alone, so an unchanged profile writes nothing.
 const std::string& CorvantaDatabaseQueries::upsertProfileSql() {
-  static const std::string sql =
+  static const NoDestroy<std::string> sql(
       "INSERT INTO Profile(\n"
       "    email,\n"
       "    name,\n"
@@ -97,8 +97,8 @@ const std::string& CorvantaDatabaseQueries::upsertProfileSql() {
       "    OR notificationsEnabled IS NOT excluded.notificationsEnabled\n"
       "    OR profilePicture IS NOT excluded.profilePicture\n"
       "    OR pushId IS NOT excluded.pushId\n"
-      "    OR type IS NOT excluded.type";
-  return sql;
+      "    OR type IS NOT excluded.type");
+  return *sql;
 }
 
 const std::vector<std::string>& CorvantaDatabaseQueries::tableKeys() {

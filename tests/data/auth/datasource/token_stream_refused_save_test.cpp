@@ -74,12 +74,14 @@ TEST(TokenStreamRefusedSave, SettingsThatComeBackBeforeTheStreamMovesOnStillGive
       std::make_shared<PreferenceDataStore>([p = home / "Documents/corvanta.preferences_pb"] { return p; }));
   auto settings = std::make_shared<BusySettingsCollector>(inner);
   auto authApi = std::make_shared<testing::FakeAuthApi>();
-  authApi->setRefreshPause(300ms);  // the step for A is still fetching while the file changes
+  authApi->setRefreshPause(500ms);  // the step for A is still fetching while the file changes
   AuthDataSourceImpl source(authApi, settings);
 
   const AppInfo a(false, "token-a", LocalType::REGULAR);
   runBlocking(inner->save(a));
   testing::FlowProbe<std::string> probe(source.token());
+  // The settings change only once the step for A is fetching, however late the collection starts.
+  ASSERT_TRUE(testing::eventuallyTrue([&] { return authApi->refreshes() == 1; }));
 
   runBlocking(inner->save(AppInfo(false, "token-b", LocalType::REGULAR)));  // A -> B
   ASSERT_TRUE(testing::eventuallyTrue([&] { return settings->refusedSaves() == 1; }));
