@@ -8,7 +8,10 @@
 #include <exception>
 #include <mutex>
 #include <string_view>
+#include <atomic>
+#include <cstdint>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -70,12 +73,15 @@ struct Transfer {
   TransportRequest request;
   Completion<TransportResponse> done;
   CurlHttpTransport::Limits limits;
+  std::uint64_t id = 0;
+  std::string origin;
   std::chrono::steady_clock::time_point handedOn;  // the time-out counts from here, waiting included
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   TransportResponse response;
   std::size_t headerBytes = 0;
   bool headComplete = false;
+  bool sawStatusLine = false;
   std::string limitError;  // set when a bound cut the answer short
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -96,6 +102,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   }
   if (line.starts_with("HTTP/")) {
     transfer->headComplete = false;
+    transfer->sawStatusLine = true;
     headers.clear();  // a new head: an interim 1xx answer's headers are not the answer's
   } else if ((line.front() == ' ' || line.front() == '\t') && !headers.empty()) {
     auto folded = trimBlanks(line);
@@ -118,9 +125,22 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// "scheme://host:port" as written in the URL, lower-cased: the line a transfer waits in.
+std::string originOf(std::string_view url) {
+  const auto schemeEnd = url.find("://");
+  const auto start = schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3;
+  const auto end = url.find_first_of("/?#", start);
+  std::string origin(url.substr(0, end == std::string_view::npos ? url.size() : end));
+  for (char& c : origin) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return origin;
+}
+
+// Only GET and HEAD may be sent twice (RFC 9110 section 9.2.2).
+bool isIdempotentRead(const std::string& method) { return method == "GET" || method == "HEAD"; }
+
 }  // namespace
 
-class CurlHttpTransport::Engine {
+class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTransport::Engine> {
  public:
   static constexpr long kKeptConnections = 256;
   static constexpr int kWaitingSweepMs = 50;
@@ -135,75 +155,155 @@ class CurlHttpTransport::Engine {
   }
 
   ~Engine() {
+    stop();
+    if (!detached_) curl_multi_cleanup(multi_);
+  }
+
+  // Stops driving transfers (the rest fail as closed) and waits for the transport thread. Safe to
+  // call more than once and from any thread; on the transport thread itself it does not wait.
+  void stop() noexcept {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
     curl_multi_wakeup(multi_);
+    std::lock_guard join(joinMutex_);
+    if (!thread_.joinable()) return;
     if (thread_.get_id() == std::this_thread::get_id()) {
       thread_.detach();  // cannot happen from our own callbacks; kept safe all the same
+      detached_ = true;
       return;
     }
     thread_.join();
-    curl_multi_cleanup(multi_);
   }
 
   const Limits& limits() const noexcept { return limits_; }
 
-  // Any thread: hands a transfer to the transport thread. Only the first of the transfers that
-  // arrive before the thread takes them in wakes it: it takes them all at once.
+  // Any thread: hands a transfer to the transport thread. Only the first message that arrives
+  // before the thread takes them in wakes it: it takes them all at once. Cancelling the waiting
+  // task withdraws the transfer, so its slot and its connection are freed at once.
   void submit(std::unique_ptr<Transfer> transfer) {
-    bool first = false;
+    const std::uint64_t id = nextId_.fetch_add(1, std::memory_order_relaxed) + 1;
+    transfer->id = id;
+    transfer->origin = originOf(transfer->request.url);
+    transfer->done.invokeOnCancellation([weak = weak_from_this(), id] {
+      if (auto engine = weak.lock()) engine->withdraw(id);
+    });
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) {
         transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport is closed"));
         return;
       }
-      first = incoming_.empty();
+      wake = incoming_.empty() && withdrawn_.empty();
       incoming_.push_back(std::move(transfer));
     }
-    if (first) curl_multi_wakeup(multi_);
+    if (wake) curl_multi_wakeup(multi_);
   }
 
  private:
+  // Transfers of one origin: at most maxActiveTransfers run, the rest wait in line. A peer that
+  // hangs fills only its own line; other services are never queued behind it.
+  struct Line {
+    std::deque<std::unique_ptr<Transfer>> waiting;
+    std::size_t running = 0;
+  };
+
+  // Any thread (the cancelling one): asks the transport thread to drop the transfer.
+  void withdraw(std::uint64_t id) {
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      wake = incoming_.empty() && withdrawn_.empty();
+      withdrawn_.push_back(id);
+    }
+    if (wake) curl_multi_wakeup(multi_);
+  }
+
   void run() {
+    std::vector<std::unique_ptr<Transfer>> arrived;
+    std::vector<std::uint64_t> withdrawn;
     for (;;) {
       {
         std::lock_guard lock(mutex_);
         if (stopping_) break;
-        for (auto& transfer : incoming_) waiting_.push_back(std::move(transfer));
-        incoming_.clear();
+        arrived.swap(incoming_);
+        withdrawn.swap(withdrawn_);
       }
-      while (running_.size() < limits_.maxActiveTransfers && !waiting_.empty()) {
-        auto next = std::move(waiting_.front());
-        waiting_.pop_front();
-        start(std::move(next));
+      for (auto& transfer : arrived) {
+        ready_.insert(transfer->origin);
+        lines_[transfer->origin].waiting.push_back(std::move(transfer));
       }
+      arrived.clear();
+      for (std::uint64_t id : withdrawn) drop(id);
+      withdrawn.clear();
+      fillFreeSlots();
       int stillRunning = 0;
       curl_multi_perform(multi_, &stillRunning);
       int queued = 0;
       while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
         if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
       }
-      if (!waiting_.empty() && running_.size() < limits_.maxActiveTransfers) continue;  // fill freed slots now
-      if (!waiting_.empty()) dropExpiredWaiting();
-      curl_multi_poll(multi_, nullptr, 0, waiting_.empty() ? 1000 : kWaitingSweepMs, nullptr);
+      if (!ready_.empty()) continue;  // fill freed slots now
+      bool anyWaiting = false;
+      for (auto& [origin, line] : lines_) anyWaiting = anyWaiting || !line.waiting.empty();
+      if (anyWaiting) dropExpiredWaiting();
+      curl_multi_poll(multi_, nullptr, 0, anyWaiting ? kWaitingSweepMs : 1000, nullptr);
     }
     auto closed = [] { return transportError(TransportException::Kind::Failure, "The HTTP transport was closed"); };
-    for (Transfer* transfer : running_) {
+    for (auto& [id, transfer] : running_) {
       curl_multi_remove_handle(multi_, transfer->easy);
       transfer->done.fail(closed());
       delete transfer;
     }
     running_.clear();
-    for (auto& transfer : waiting_) transfer->done.fail(closed());
-    waiting_.clear();
+    for (auto& [origin, line] : lines_) {
+      for (auto& transfer : line.waiting) transfer->done.fail(closed());
+    }
+    lines_.clear();
     for (CURL* easy : idle_) curl_easy_cleanup(easy);
     idle_.clear();
     std::lock_guard lock(mutex_);
     for (auto& transfer : incoming_) transfer->done.fail(closed());
     incoming_.clear();
+  }
+
+  // Transport thread: starts waiting transfers of every line that has a free slot.
+  void fillFreeSlots() {
+    for (const auto& origin : ready_) {
+      auto found = lines_.find(origin);
+      if (found == lines_.end()) continue;
+      auto& line = found->second;
+      while (line.running < limits_.maxActiveTransfers && !line.waiting.empty()) {
+        auto next = std::move(line.waiting.front());
+        line.waiting.pop_front();
+        if (start(std::move(next))) ++line.running;
+      }
+      if (line.waiting.empty() && line.running == 0) lines_.erase(found);
+    }
+    ready_.clear();
+  }
+
+  // Transport thread: a withdrawn transfer that runs leaves libcurl now, which closes its
+  // connection (it is mid-exchange); one still in line is let go at the next sweep or start.
+  void drop(std::uint64_t id) {
+    auto found = running_.find(id);
+    if (found == running_.end()) return;
+    std::unique_ptr<Transfer> transfer(found->second);
+    running_.erase(found);
+    curl_multi_remove_handle(multi_, transfer->easy);
+    release(*transfer);
+    recycle(std::exchange(transfer->easy, nullptr));
+  }
+
+  // Transport thread: the transfer's slot in its line is free again.
+  void release(const Transfer& transfer) {
+    auto found = lines_.find(transfer.origin);
+    if (found == lines_.end()) return;
+    --found->second.running;
+    ready_.insert(transfer.origin);
   }
 
   // Transport thread: a transfer whose time-out passed while it waited in line fails then, not
@@ -213,21 +313,24 @@ class CurlHttpTransport::Engine {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastSweep_ < std::chrono::milliseconds(kWaitingSweepMs)) return;
     lastSweep_ = now;
-    std::erase_if(waiting_, [now](const std::unique_ptr<Transfer>& transfer) {
-      if (!transfer->done.isActive()) return true;
-      const auto timeout = transfer->request.timeout;
-      if (timeout.count() > 0 && now - transfer->handedOn >= timeout) {
-        transfer->done.fail(transportError(TransportException::Kind::Timeout,
-                                           "Timed out while waiting for a free transfer slot"));
-        return true;
-      }
-      return false;
-    });
+    for (auto& [origin, line] : lines_) {
+      std::erase_if(line.waiting, [now](const std::unique_ptr<Transfer>& transfer) {
+        if (!transfer->done.isActive()) return true;
+        const auto timeout = transfer->request.timeout;
+        if (timeout.count() > 0 && now - transfer->handedOn >= timeout) {
+          transfer->done.fail(transportError(TransportException::Kind::Timeout,
+                                             "Timed out while waiting for a free transfer slot"));
+          return true;
+        }
+        return false;
+      });
+    }
   }
 
-  // Transport thread: configures the transfer and adds it to the multi handle.
-  void start(std::unique_ptr<Transfer> transfer) {
-    if (!transfer->done.isActive()) return;  // cancelled before it was sent: nothing to do
+  // Transport thread: configures the transfer and adds it to the multi handle; false when it
+  // ended instead (cancelled or out of time while it waited).
+  bool start(std::unique_ptr<Transfer> transfer) {
+    if (!transfer->done.isActive()) return false;  // cancelled before it was sent: nothing to do
     auto timeout = transfer->request.timeout;
     if (timeout.count() > 0) {
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -235,7 +338,7 @@ class CurlHttpTransport::Engine {
       if (waited >= timeout) {
         transfer->done.fail(transportError(TransportException::Kind::Timeout,
                                            "Timed out while waiting for a free transfer slot"));
-        return;
+        return false;
       }
       timeout -= waited;
     }
@@ -248,7 +351,7 @@ class CurlHttpTransport::Engine {
     }
     if (!easy) {
       transfer->done.fail(transportError(TransportException::Kind::Failure, "Out of memory for an HTTP request"));
-      return;
+      return false;
     }
     transfer->easy = easy;
     const auto& request = transfer->request;
@@ -266,6 +369,16 @@ class CurlHttpTransport::Engine {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    // A 1xx head that is the last one on the connection is the answer: libcurl waits for a
+    // later head and takes what follows as one only when HTTP/0.9 is allowed; finish() refuses
+    // an answer that began without any status line.
+    curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
+    // libcurl sends a request again, on a new connection, when a reused connection dies before
+    // any answer byte, and no option turns that off. For a request that is not safe to repeat the
+    // only sound rule is never to reuse: a new connection has nothing to re-send onto, so such a
+    // request reaches the peer at most once and a dead connection is the transport failure. Its
+    // connection is kept for later requests all the same.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, isIdempotentRead(request.method) ? 0L : 1L);
 
     if (request.method == "HEAD") {
       curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -290,9 +403,12 @@ class CurlHttpTransport::Engine {
 
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
       transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport refused a request"));
-      return;
+      recycle(std::exchange(transfer->easy, nullptr));
+      return false;
     }
-    running_.insert(transfer.release());
+    const auto id = transfer->id;
+    running_.emplace(id, transfer.release());
+    return true;
   }
 
   // Transport thread: hands the outcome to the waiting task. Settling the Completion only queues
@@ -302,8 +418,9 @@ class CurlHttpTransport::Engine {
     char* privateData = nullptr;
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &privateData);
     std::unique_ptr<Transfer> transfer(reinterpret_cast<Transfer*>(privateData));
-    running_.erase(transfer.get());
+    running_.erase(transfer->id);
     curl_multi_remove_handle(multi_, easy);
+    release(*transfer);
     // The handle is kept for a later transfer; the answer is read from it first.
     struct Recycle {
       Engine* engine;
@@ -313,6 +430,10 @@ class CurlHttpTransport::Engine {
     if (code == CURLE_OK) {
       long status = 0;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      if (!transfer->sawStatusLine || status < 100) {
+        transfer->done.fail(transportError(TransportException::Kind::Failure, "The peer's answer is not HTTP"));
+        return;
+      }
       transfer->response.status = status;
       transfer->done.resumeWith([&] { return std::move(transfer->response); });
       return;
@@ -345,13 +466,18 @@ class CurlHttpTransport::Engine {
 
   Limits limits_;
   CURLM* multi_ = nullptr;
+  std::atomic<std::uint64_t> nextId_{0};
   std::vector<CURL*> idle_;  // handles of ended transfers, transport thread only
   std::mutex mutex_;
   bool stopping_ = false;
   std::vector<std::unique_ptr<Transfer>> incoming_;
-  std::deque<std::unique_ptr<Transfer>> waiting_;  // in line for a slot, transport thread only
+  std::vector<std::uint64_t> withdrawn_;              // with mutex_
+  std::unordered_map<std::string, Line> lines_;       // by origin, transport thread only
+  std::unordered_set<std::string> ready_;             // origins that may start more, transport thread only
   std::chrono::steady_clock::time_point lastSweep_;
-  std::unordered_set<Transfer*> running_;  // transport thread only
+  std::unordered_map<std::uint64_t, Transfer*> running_;  // by id, transport thread only
+  std::mutex joinMutex_;
+  bool detached_ = false;
   std::thread thread_;
 };
 
@@ -360,6 +486,8 @@ CurlHttpTransport::CurlHttpTransport() : CurlHttpTransport(Limits{}) {}
 CurlHttpTransport::CurlHttpTransport(Limits limits) : engine_(std::make_shared<Engine>(limits)) {}
 
 CurlHttpTransport::~CurlHttpTransport() = default;
+
+void CurlHttpTransport::shutdownAtExit() noexcept { engine_->stop(); }
 
 Task<TransportResponse> CurlHttpTransport::send(TransportRequest request) {
   checkHeaders(request.headers);

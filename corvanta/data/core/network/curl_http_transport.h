@@ -17,8 +17,9 @@ class CurlHttpTransport final : public HttpTransport {
   struct Limits {
     std::size_t maxBodyBytes = 16u << 20;
     std::size_t maxHeaderBytes = 64u << 10;  // all header lines of the answer together
-    // Transfers running at once; later ones wait in line, holding no connection, no libcurl
-    // handle and no thread, so a burst cannot run out of descriptors or memory.
+    // Transfers running at once to one origin (scheme, host and port); later ones wait in that
+    // origin's line, holding no connection, no libcurl handle and no thread, so a burst cannot
+    // run out of descriptors or memory, and a peer that hangs never holds up another's requests.
     std::size_t maxActiveTransfers = 256;
   };
 
@@ -30,6 +31,7 @@ class CurlHttpTransport final : public HttpTransport {
   CurlHttpTransport& operator=(const CurlHttpTransport&) = delete;
 
   Task<TransportResponse> send(TransportRequest request) override;
+  void shutdownAtExit() noexcept override;
 
   class Engine;
 

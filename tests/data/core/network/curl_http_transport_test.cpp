@@ -8,9 +8,15 @@
 #include <future>
 #include <thread>
 
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "corvanta/core/coroutines/coroutines.h"
 #include "data/core/network/local_http_server.h"
 #include "support/peer_process.h"
+#include "support/test_backend.h"
 
 namespace corvanta {
 namespace {
@@ -53,6 +59,42 @@ std::string headerValue(const TransportResponse& response, const std::string& na
   }
   return {};
 }
+
+// A peer that reads one request and answers bytes that are not HTTP, then closes.
+class NotHttpPeer {
+ public:
+  NotHttpPeer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(listener_, 4);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      const int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      char buffer[4096];
+      (void)::recv(connection, buffer, sizeof buffer, 0);
+      const std::string answer = "{\"not\": \"http\"}\n";
+      (void)::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::close(connection);
+    });
+  }
+  ~NotHttpPeer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
 
 class CurlHttpTransportTest : public ::testing::Test {
  protected:
@@ -124,6 +166,7 @@ TEST_F(CurlHttpTransportTest, FailuresAreTransportExceptionsOfTheirKind) {
   };
   auto slow = request("GET", server_.url("/slow"));
   slow.timeout = 200ms;
+  NotHttpPeer notHttp;
   std::vector<Case> cases = {
       {"time-out", slow, TransportException::Kind::Timeout, "Timeout"},
       {"nothing listens", request("GET", "http://127.0.0.1:" + std::to_string(testing::freePort()) + "/"),
@@ -134,6 +177,7 @@ TEST_F(CurlHttpTransportTest, FailuresAreTransportExceptionsOfTheirKind) {
       {"bad header name", request("GET", server_.url("/echo"), {{"X A", "1"}}), TransportException::Kind::Failure,
        "header name"},
       {"long header line", request("GET", server_.url("/long-header")), TransportException::Kind::Failure, "The answer's headers exceed"},
+      {"answer without a status line", request("GET", notHttp.url()), TransportException::Kind::Failure, "not HTTP"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,6 +277,83 @@ TEST_F(CurlHttpTransportTest, TransfersBeyondTheCapWaitInLineAndTheirTimeOutCoun
   ASSERT_EQ(patientOutcome.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(slowOutcome.get(), "late");
   EXPECT_TRUE(patientOutcome.get().starts_with("GET\n")) << "the next in line runs once the slot frees";
+}
+
+TEST_F(CurlHttpTransportTest, CancellingFreesTheTransfersSlotAtOnceAndAnotherOriginNeverWaitsInItsLine) {
+  LocalHttpServer other;
+  addEcho(other.server());
+  other.start();
+  CurlHttpTransport oneAtATime(CurlHttpTransport::Limits{.maxActiveTransfers = 1});
+  std::atomic<int> outcome{0};
+  auto hung = launch(Dispatchers::io(), sendExpectingCancellation(&oneAtATime, request("GET", server_.url("/slow")), &outcome));
+  std::this_thread::sleep_for(200ms);  // the slow answer holds this origin's only slot
+
+  // Another origin's request runs beside it.
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(runBlocking(oneAtATime.send(request("GET", other.url("/echo")))).status, 201);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+
+  // Withdrawn, the slow transfer leaves its slot to the next request of its origin at once.
+  hung->cancel();
+  started = std::chrono::steady_clock::now();
+  EXPECT_EQ(runBlocking(oneAtATime.send(request("GET", server_.url("/echo")))).status, 201);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);  // the slow answer takes 2 s
+  EXPECT_EQ(outcome.load(), 2);
+}
+
+std::vector<nlohmann::json> recordedOf(testing::TestBackend& backend, const std::string& method) {
+  std::vector<nlohmann::json> found;
+  for (const auto& entry : nlohmann::json::parse(backend.requests())) {
+    if (entry["method"] == method) found.push_back(entry);
+  }
+  return found;
+}
+
+// A kept-alive connection that the peer closes after reading the next request whole: libcurl
+// sends that request again on a new connection unless the transport forbids the reuse.
+TEST(CurlHttpTransportFaultTest, ARequestOtherThanGetOrHeadReachesThePeerAtMostOnce) {
+  auto backend = testing::TestBackend::withToken("t");
+  CurlHttpTransport transport;
+  const std::vector<HttpHeader> headers = {{"Authorization", "t"}, {"Content-Type", "application/json"}};
+  const std::string user = R"({"email":"a@b.io","enable_notifications":false,"name":"A","profile_picture":""})";
+  struct Case {
+    std::string method;
+    std::size_t sends;  // how often the request reaches the peer
+  };
+  // A GET sent again is harmless and accepted.
+  for (const Case& c : {Case{"PUT", 1}, Case{"POST", 1}, Case{"GET", 2}}) {
+    SCOPED_TRACE(c.method);
+    // A first exchange leaves a kept-alive connection behind.
+    EXPECT_EQ(runBlocking(transport.send(request("POST", backend.baseUrl() + "/user", headers))).status, 200);
+    EXPECT_EQ(runBlocking(transport.send(request("GET", backend.baseUrl() + "/user", headers))).status, 200);
+    backend.reset();
+    backend.next({.mode = "closeAfterRead"});
+    try {
+      auto answer = runBlocking(transport.send(request(c.method, backend.baseUrl() + "/user", headers,
+                                                       c.method == "GET" ? "" : user)));
+      EXPECT_EQ(c.sends, 2u) << "answered " << answer.status << " " << answer.body;
+    } catch (const TransportException& e) {
+      EXPECT_EQ(c.sends, 1u) << e.what();
+      EXPECT_EQ(e.kind(), TransportException::Kind::Failure);
+    }
+    EXPECT_EQ(recordedOf(backend, c.method).size(), c.sends);
+  }
+}
+
+TEST(CurlHttpTransportFaultTest, AFinalInformationalStatusIsTheAnswer) {
+  auto backend = testing::TestBackend::withToken("t");
+  CurlHttpTransport transport;
+  for (int status : {199, 150}) {
+    SCOPED_TRACE(status);
+    backend.next({.mode = "final1xx", .status = status});
+    auto answer = runBlocking(transport.send(request("GET", backend.baseUrl() + "/user", {{"Authorization", "t"}})));
+    EXPECT_EQ(answer.status, status);
+    EXPECT_EQ(headerValue(answer, "X-Final"), "yes");
+    EXPECT_EQ(headerValue(answer, "Content-Type"), "application/json");
+    EXPECT_EQ(answer.body, R"({"code":)" + std::to_string(status) + R"(,"message":"Final informational answer"})");
+  }
+  // The connection after such an answer is not used again by mistake: the next request is fine.
+  EXPECT_EQ(runBlocking(transport.send(request("GET", backend.baseUrl() + "/user", {{"Authorization", "t"}}))).status, 404);
 }
 
 TEST(CurlHttpTransportTlsTest, APeerWithAnUntrustedCertificateIsATransportFailure) {
