@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "corvanta/core/coroutines/coroutines.h"
+#include "core/coroutines/runtime_test_support.h"
 #include "data/core/network/local_http_server.h"
 #include "support/peer_process.h"
 #include "support/test_backend.h"
@@ -127,7 +129,9 @@ TEST_F(CurlHttpTransportTest, SendsMethodHeadersAndBodyAsGivenAndAnswersTheWhole
     std::string method;
     std::string body;
   };
-  for (const Case& c : {Case{"GET", ""}, Case{"POST", "{\"a\":1}"}, Case{"PUT", "{\n    \"b\": 2\n}"}, Case{"PUT", ""}}) {
+  // In this order, so that each request runs on the handle the one before left behind.
+  for (const Case& c : {Case{"GET", ""}, Case{"POST", "{\"a\":1}"}, Case{"PUT", "{\n    \"b\": 2\n}"}, Case{"PUT", ""},
+                        Case{"GET", ""}, Case{"POST", ""}, Case{"GET", ""}}) {
     SCOPED_TRACE(c.method + " " + c.body);
     auto response = runBlocking(transport_.send(request(
         c.method, server_.url("/echo"), {{"X-First", "1"}, {"Content-Type", "application/json"}}, c.body)));
@@ -142,6 +146,16 @@ TEST_F(CurlHttpTransportTest, SendsMethodHeadersAndBodyAsGivenAndAnswersTheWhole
       EXPECT_NE(response.body.find("Content-Length: " + std::to_string(c.body.size()) + "\n"), std::string::npos);
     }
   }
+}
+
+TEST_F(CurlHttpTransportTest, AHeadAfterABodyCarryingRequestSendsNoBodyAndGetsNone) {
+  EXPECT_EQ(runBlocking(transport_.send(request("PUT", server_.url("/echo"), {}, "{}"))).status, 201);
+  auto head = runBlocking(transport_.send(request("HEAD", server_.url("/echo"))));
+  EXPECT_EQ(head.status, 201);
+  EXPECT_TRUE(head.body.empty());
+  auto get = runBlocking(transport_.send(request("GET", server_.url("/echo"))));
+  EXPECT_TRUE(get.body.starts_with("GET\n")) << get.body;
+  EXPECT_TRUE(get.body.ends_with("body=")) << get.body;
 }
 
 TEST_F(CurlHttpTransportTest, ReusesTheConnectionAcrossRequests) {
@@ -354,6 +368,87 @@ TEST(CurlHttpTransportFaultTest, AFinalInformationalStatusIsTheAnswer) {
   }
   // The connection after such an answer is not used again by mistake: the next request is fine.
   EXPECT_EQ(runBlocking(transport.send(request("GET", backend.baseUrl() + "/user", {{"Authorization", "t"}}))).status, 404);
+}
+
+struct BurstOutcomes {
+  std::atomic<int> answered{0};
+  std::atomic<int> failed{0};
+  std::mutex mutex;
+  std::string firstFailure;
+  void fail(std::string what) {
+    std::lock_guard lock(mutex);
+    if (firstFailure.empty()) firstFailure = std::move(what);
+    failed.fetch_add(1);
+  }
+};
+
+Task<void> countAnswer(std::shared_ptr<HttpTransport> transport, TransportRequest r, BurstOutcomes* outcomes) {
+  try {
+    auto response = co_await transport->send(std::move(r));
+    if (response.status == 200) {
+      outcomes->answered.fetch_add(1);
+    } else {
+      outcomes->fail("status " + std::to_string(response.status));
+    }
+  } catch (const std::exception& e) {
+    outcomes->fail(e.what());
+  }
+}
+
+// Bursts of requests from the I/O workers, the way the client's callers send them: the answers
+// arrive on the workers that wait for them, and every burst ends whole.
+TEST(CurlHttpTransportConcurrencyTest, BurstsFromThePoolWorkersAllEnd) {
+  constexpr int kBurst = 64;
+  auto backend = testing::TestBackend::withToken("t", 2 * kBurst);
+  auto transport = std::make_shared<CurlHttpTransport>();
+  const std::vector<HttpHeader> headers = {{"Authorization", "t"}};
+  EXPECT_EQ(runBlocking(transport->send(request("POST", backend.baseUrl() + "/user", headers))).status, 200);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    BurstOutcomes outcomes;
+    for (int i = 0; i < kBurst; ++i) {
+      launch(Dispatchers::io(), countAnswer(transport, request("GET", backend.baseUrl() + "/user", headers), &outcomes));
+    }
+    const bool ended = testing::eventually([&] { return outcomes.answered.load() + outcomes.failed.load() == kBurst; }, 20s);
+    std::lock_guard lock(outcomes.mutex);
+    ASSERT_TRUE(ended) << outcomes.answered.load() << " answered, " << outcomes.failed.load() << " failed, the first with "
+                       << outcomes.firstFailure;
+    EXPECT_EQ(outcomes.failed.load(), 0) << outcomes.firstFailure;
+  }
+}
+
+Task<void> sendBlockingInto(std::shared_ptr<HttpTransport> transport, TransportRequest r, BurstOutcomes* outcomes) {
+  // The way the client waits for its token: a nested loop that holds this worker.
+  try {
+    auto response = runBlocking(transport->send(std::move(r)));
+    if (response.status == 200) {
+      outcomes->answered.fetch_add(1);
+    } else {
+      outcomes->fail("status " + std::to_string(response.status));
+    }
+  } catch (const std::exception& e) {
+    outcomes->fail(e.what());
+  }
+  co_return;
+}
+
+// Every I/O worker blocked in a nested loop on a request of its own: no answer may need a free
+// worker to arrive.
+TEST(CurlHttpTransportConcurrencyTest, RequestsAwaitedInNestedLoopsOnEveryIoWorkerAllEnd) {
+  const int workers = static_cast<int>(Dispatchers::ioThreadCount());
+  auto backend = testing::TestBackend::withToken("t", 2 * workers);
+  auto transport = std::make_shared<CurlHttpTransport>();
+  const std::vector<HttpHeader> headers = {{"Authorization", "t"}};
+  EXPECT_EQ(runBlocking(transport->send(request("POST", backend.baseUrl() + "/user", headers))).status, 200);
+  backend.next({.mode = "delay", .delayMs = 300, .count = workers + 8});
+  BurstOutcomes outcomes;
+  for (int i = 0; i < workers + 8; ++i) {
+    launch(Dispatchers::io(), sendBlockingInto(transport, request("GET", backend.baseUrl() + "/user", headers), &outcomes));
+  }
+  const bool ended = testing::eventually([&] { return outcomes.answered.load() + outcomes.failed.load() == workers + 8; }, 30s);
+  std::lock_guard lock(outcomes.mutex);
+  ASSERT_TRUE(ended) << outcomes.answered.load() << " answered, " << outcomes.failed.load() << " failed";
+  EXPECT_EQ(outcomes.failed.load(), 0) << outcomes.firstFailure;
 }
 
 TEST(CurlHttpTransportTlsTest, APeerWithAnUntrustedCertificateIsATransportFailure) {
