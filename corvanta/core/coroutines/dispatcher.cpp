@@ -27,7 +27,7 @@ ThreadPoolDispatcher::ThreadPoolDispatcher(std::string name, std::size_t threads
 
 ThreadPoolDispatcher::~ThreadPoolDispatcher() {
   pool_->stop();
-  if (workerOf == this || isCurrent()) {
+  if (workerOf == this) {
     // A thread cannot join itself: a helper joins the pool once this handler has returned.
     std::thread([pool = std::move(pool_)] { pool->join(); }).detach();
     return;

@@ -33,9 +33,10 @@ class Dispatcher {
   // The dispatcher whose work the calling thread runs, or null on a foreign thread.
   static Dispatcher* current() noexcept;
 
-  // The executor of the Asio reactor that this dispatcher's own threads run, for I/O objects whose
-  // handlers should run where the waiting coroutines run; empty when there is none. Such a handler
-  // is not wrapped: it marks itself with a RunningScope when it runs this dispatcher's work.
+  // The executor of the Asio reactor that this dispatcher's one thread runs, for I/O objects whose
+  // handlers should run where the waiting coroutine runs; empty when there is none. A pool has
+  // none on purpose: its reactor would wake one worker after another for the handlers. Such a
+  // handler is not wrapped: it marks itself with a RunningScope when it runs this dispatcher's work.
   virtual asio::any_io_executor ioExecutor() noexcept { return {}; }
 
   // Marks the calling thread as running this dispatcher's work for its lifetime; nests, so a

@@ -182,6 +182,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
       std::lock_guard lock(mutex_);
       if (!stopping_) {
         stopping_ = true;
+        takeIn(batch);  // fails them as closed
         auto closed = [] { return transportError(TransportException::Kind::Failure, "The HTTP transport was closed"); };
         for (auto& [id, transfer] : running_) {
           curl_multi_remove_handle(multi_, transfer->easy);
@@ -215,10 +216,12 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
   const Limits& limits() const noexcept { return limits_; }
 
   // The caller's thread: starts the transfer here and now when its origin has a free slot (else
-  // it waits in that origin's line). Its sockets are driven by the event loop of the waiting
-  // task's dispatcher when that has one, so the answer resumes the task where it arrives;
-  // otherwise by the transport's own thread. Cancelling the waiting task withdraws the transfer,
-  // so its slot and its connection are freed at once.
+  // it waits in that origin's line). When another thread is inside the engine, that one takes the
+  // transfer in before it lets go, so callers never queue up behind each other on the lock. The
+  // sockets are driven by the event loop of the waiting task's dispatcher when that has one, so
+  // the answer resumes the task where it arrives; otherwise by the transport's own thread.
+  // Cancelling the waiting task withdraws the transfer, so its slot and its connection are freed
+  // at once.
   void submit(std::unique_ptr<Transfer> transfer) {
     const std::uint64_t id = nextId_.fetch_add(1, std::memory_order_relaxed) + 1;
     transfer->id = id;
@@ -229,26 +232,12 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     transfer->done.invokeOnCancellation([weak = weak_from_this(), id] {
       if (auto engine = weak.lock()) engine->withdraw(id);
     });
-    // Answers found while starting are posted: never run another task inside this one's start.
-    Batch batch;
-    std::lock_guard lock(mutex_);
-    if (stopping_) {
-      transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport is closed"));
-      return;
+    {
+      std::lock_guard lock(incomingMutex_);
+      incoming_.push_back(std::move(transfer));
     }
-    Line& line = lines_[transfer->origin];
-    if (line.running < limits_.maxActiveTransfers && line.waiting.empty()) {
-      const std::string origin = transfer->origin;
-      if (start(std::move(transfer), batch)) {
-        ++line.running;
-      } else if (line.running == 0) {
-        lines_.erase(origin);
-      }
-    } else {
-      line.waiting.push_back(std::move(transfer));
-      armSweep();
-    }
-    drive(batch);
+    arrived_.fetch_add(1);
+    takeInWhileFree();
   }
 
  private:
@@ -380,6 +369,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
       act(watch->fd, direction == CURL_POLL_IN ? CURL_CSELECT_IN : CURL_CSELECT_OUT, batch);
       drive(batch);
     }
+    takeInWhileFree();
     for (auto& resumption : batch) resumption.resumeHere();
   }
 
@@ -409,16 +399,28 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
 
   // The transport's own thread.
   void onTimerFired() {
-    Batch batch;
-    std::lock_guard lock(mutex_);
-    timerArmed_ = false;
-    if (stopping_) return;
-    if (Clock::now() >= deadline_) {
-      deadline_ = Clock::time_point::max();
-      act(CURL_SOCKET_TIMEOUT, 0, batch);
+    driveOnce([this](Batch& batch) {
+      timerArmed_ = false;
+      if (stopping_) return;
+      if (Clock::now() >= deadline_) {
+        deadline_ = Clock::time_point::max();
+        act(CURL_SOCKET_TIMEOUT, 0, batch);
+      }
+      drive(batch);
+      if (!timerArmed_ && deadline_ != Clock::time_point::max()) armTimer();
+    });
+  }
+
+  // Runs `work` under the lock, then takes in what arrived meanwhile; the answers it found are
+  // posted when its batch ends, after the lock.
+  template <class Work>
+  void driveOnce(Work&& work) {
+    {
+      Batch batch;
+      std::lock_guard lock(mutex_);
+      work(batch);
     }
-    drive(batch);
-    if (!timerArmed_ && deadline_ != Clock::time_point::max()) armTimer();
+    takeInWhileFree();
   }
 
   // Under the lock: runs libcurl for a socket (or its timers), then takes in what ended.
@@ -438,6 +440,10 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
   // until nothing is left to do.
   void drive(Batch& batch) {
     for (int round = 0; round < kReadyRounds; ++round) {
+      if (arrived_.load() > 0) {
+        takeIn(batch);
+        continue;
+      }
       if (timeoutDue_) {
         timeoutDue_ = false;
         act(CURL_SOCKET_TIMEOUT, 0, batch);
@@ -457,7 +463,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
       }
       arming_.clear();
     }
-    if (timeoutDue_ || !ready_.empty() || !dirty_.empty()) {
+    if (arrived_.load() > 0 || timeoutDue_ || !ready_.empty() || !dirty_.empty()) {
       asio::post(own_, [weak = weak_from_this()] {
         if (auto engine = weak.lock()) engine->resumeDriving();
       });
@@ -465,25 +471,25 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
   }
 
   void resumeDriving() {
-    Batch batch;
-    std::lock_guard lock(mutex_);
-    if (!stopping_) drive(batch);
+    driveOnce([this](Batch& batch) {
+      if (!stopping_) drive(batch);
+    });
   }
 
   // Any thread (the cancelling one): a running transfer leaves libcurl now, which closes its
   // connection (it is mid-exchange); one still in line is let go at the next sweep or start.
   void withdraw(std::uint64_t id) {
-    Batch batch;
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    auto found = running_.find(id);
-    if (found == running_.end()) return;
-    std::unique_ptr<Transfer> transfer(found->second);
-    running_.erase(found);
-    curl_multi_remove_handle(multi_, transfer->easy);
-    release(*transfer);
-    recycle(std::exchange(transfer->easy, nullptr));
-    drive(batch);
+    driveOnce([this, id](Batch& batch) {
+      if (stopping_) return;
+      auto found = running_.find(id);
+      if (found == running_.end()) return;
+      std::unique_ptr<Transfer> transfer(found->second);
+      running_.erase(found);
+      curl_multi_remove_handle(multi_, transfer->easy);
+      release(*transfer);
+      recycle(std::exchange(transfer->easy, nullptr));
+      drive(batch);
+    });
   }
 
   // Under the lock: starts waiting transfers of every line that has a free slot.
@@ -526,8 +532,10 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
   // The transport's own thread: a transfer whose time-out passed while it waited in line fails
   // then, not when a slot frees; a cancelled one is let go.
   void sweepWaiting() {
-    Batch batch;
-    std::lock_guard lock(mutex_);
+    driveOnce([this](Batch& batch) { sweepWaitingLocked(batch); });
+  }
+
+  void sweepWaitingLocked(Batch& batch) {
     sweepArmed_ = false;
     if (stopping_) return;
     const auto now = Clock::now();
@@ -693,6 +701,48 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     transfer->done.fail(transportError(kind, std::move(message)), resumption);
   }
 
+  // Any thread, not holding the lock: takes in transfers that arrived while another thread held
+  // it and let go before it saw them. Answers found here are posted: this may be a request's own
+  // start, and another task never runs inside it.
+  void takeInWhileFree() {
+    while (arrived_.load() > 0 && mutex_.try_lock()) {
+      Batch batch;
+      std::lock_guard lock(mutex_, std::adopt_lock);
+      drive(batch);
+    }
+  }
+
+  // Under the lock: the transfers handed in by callers join their lines.
+  void takeIn(Batch& batch) {
+    {
+      std::lock_guard lock(incomingMutex_);
+      arrivals_.swap(incoming_);
+      arrived_.store(0);
+    }
+    for (auto& transfer : arrivals_) admit(std::move(transfer), batch);
+    arrivals_.clear();
+  }
+
+  void admit(std::unique_ptr<Transfer> transfer, Batch& batch) {
+    if (stopping_) {
+      transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport is closed"),
+                          &batch.emplace_back());
+      return;
+    }
+    Line& line = lines_[transfer->origin];
+    if (line.running < limits_.maxActiveTransfers && line.waiting.empty()) {
+      const std::string origin = transfer->origin;
+      if (start(std::move(transfer), batch)) {
+        ++line.running;
+      } else if (line.running == 0) {
+        lines_.erase(origin);
+      }
+    } else {
+      line.waiting.push_back(std::move(transfer));
+      armSweep();
+    }
+  }
+
   // Under the lock: a handle of an ended transfer keeps its shared options for the next one and
   // lets go of everything the transfer owned.
   void recycle(CURL* easy) {
@@ -716,9 +766,13 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   CURLM* multi_ = nullptr;
   std::atomic<std::uint64_t> nextId_{0};
+  std::mutex incomingMutex_;
+  std::vector<std::unique_ptr<Transfer>> incoming_;  // handed in, not yet taken in; with incomingMutex_
+  std::atomic<std::size_t> arrived_{0};              // incoming_ is not empty (at least)
   std::mutex mutex_;  // libcurl's multi handle is not thread-safe: everything below is under it
   bool stopping_ = false;
   std::vector<CURL*> idle_;  // handles of ended transfers
+  std::vector<std::unique_ptr<Transfer>> arrivals_;
   std::unordered_map<std::string, Line> lines_;  // by origin
   std::vector<std::string> ready_;               // origins that may start more
   std::unordered_map<std::uint64_t, Transfer*> running_;  // by id
