@@ -344,10 +344,22 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
            ((probe.revents & POLLOUT) ? CURL_CSELECT_OUT : 0) | ((probe.revents & POLLERR) ? CURL_CSELECT_ERR : 0);
   }
 
+  // The handlers of the transport's own thread use the engine without owning it: the engine ends
+  // only after that thread stopped, so it never ends on that thread, under its own io_context. A
+  // handler of another loop keeps the engine alive while it runs.
   void await(const std::shared_ptr<Watch>& watch, int direction) {
+    const auto wait = direction == CURL_POLL_IN ? asio::posix::stream_descriptor::wait_read
+                                                : asio::posix::stream_descriptor::wait_write;
+    std::weak_ptr<Watch> weakWatch = watch;
+    if (!watch->owner) {
+      watch->descriptor.async_wait(wait, [this, weakWatch = std::move(weakWatch), direction](const asio::error_code& error) {
+        if (error == asio::error::operation_aborted) return;
+        if (auto watched = weakWatch.lock()) onReady(watched, direction);
+      });
+      return;
+    }
     watch->descriptor.async_wait(
-        direction == CURL_POLL_IN ? asio::posix::stream_descriptor::wait_read : asio::posix::stream_descriptor::wait_write,
-        [weak = weak_from_this(), weakWatch = std::weak_ptr<Watch>(watch), direction](const asio::error_code& error) {
+        wait, [weak = weak_from_this(), weakWatch = std::move(weakWatch), direction](const asio::error_code& error) {
           if (error == asio::error::operation_aborted) return;
           auto engine = weak.lock();
           auto watched = weakWatch.lock();
@@ -391,9 +403,8 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     timerArmed_ = true;
     timerAt_ = deadline_;
     timer_.expires_at(timerAt_);
-    timer_.async_wait([weak = weak_from_this()](const asio::error_code& error) {
-      if (error == asio::error::operation_aborted) return;
-      if (auto engine = weak.lock()) engine->onTimerFired();
+    timer_.async_wait([this](const asio::error_code& error) {
+      if (error != asio::error::operation_aborted) onTimerFired();
     });
   }
 
@@ -464,9 +475,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
       arming_.clear();
     }
     if (arrived_.load() > 0 || timeoutDue_ || !ready_.empty() || !dirty_.empty()) {
-      asio::post(own_, [weak = weak_from_this()] {
-        if (auto engine = weak.lock()) engine->resumeDriving();
-      });
+      asio::post(own_, [this] { resumeDriving(); });
     }
   }
 
@@ -523,9 +532,8 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     if (sweepArmed_) return;
     sweepArmed_ = true;
     sweep_.expires_after(kWaitingSweep);
-    sweep_.async_wait([weak = weak_from_this()](const asio::error_code& error) {
-      if (error == asio::error::operation_aborted) return;
-      if (auto engine = weak.lock()) engine->sweepWaiting();
+    sweep_.async_wait([this](const asio::error_code& error) {
+      if (error != asio::error::operation_aborted) sweepWaiting();
     });
   }
 
