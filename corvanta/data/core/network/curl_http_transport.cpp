@@ -485,20 +485,41 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     });
   }
 
-  // Any thread (the cancelling one): a running transfer leaves libcurl now, which closes its
-  // connection (it is mid-exchange); one still in line is let go at the next sweep or start.
+  // Any thread (the cancelling one): the transport's own thread takes the transfer out of libcurl
+  // right away, which closes its connection (it is mid-exchange) and frees its slot; one still in
+  // line is let go at the next sweep or start. A burst of cancels costs that thread one wake-up
+  // and the cancelling thread no work under the lock.
   void withdraw(std::uint64_t id) {
-    driveOnce([this, id](Batch& batch) {
-      if (stopping_) return;
+    bool first = false;
+    {
+      std::lock_guard lock(incomingMutex_);
+      first = withdrawn_.empty();
+      withdrawn_.push_back(id);
+    }
+    if (first) {
+      asio::post(own_, [this] {
+        driveOnce([this](Batch& batch) { withdrawAll(batch); });
+      });
+    }
+  }
+
+  void withdrawAll(Batch& batch) {
+    std::vector<std::uint64_t> ids;
+    {
+      std::lock_guard lock(incomingMutex_);
+      ids.swap(withdrawn_);
+    }
+    if (stopping_) return;
+    for (std::uint64_t id : ids) {
       auto found = running_.find(id);
-      if (found == running_.end()) return;
+      if (found == running_.end()) continue;
       std::unique_ptr<Transfer> transfer(found->second);
       running_.erase(found);
       curl_multi_remove_handle(multi_, transfer->easy);
       release(*transfer);
       recycle(std::exchange(transfer->easy, nullptr));
-      drive(batch);
-    });
+    }
+    drive(batch);
   }
 
   // Under the lock: starts waiting transfers of every line that has a free slot.
@@ -777,6 +798,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
   std::mutex incomingMutex_;
   std::vector<std::unique_ptr<Transfer>> incoming_;  // handed in, not yet taken in; with incomingMutex_
   std::atomic<std::size_t> arrived_{0};              // incoming_ is not empty (at least)
+  std::vector<std::uint64_t> withdrawn_;             // cancelled, to be taken out; with incomingMutex_
   std::mutex mutex_;  // libcurl's multi handle is not thread-safe: everything below is under it
   bool stopping_ = false;
   std::vector<CURL*> idle_;  // handles of ended transfers
