@@ -1,9 +1,11 @@
 #pragma once
-// HttpTransport over libcurl's multi interface. One transport thread drives every transfer; a
-// request that waits holds no thread. The finished transfer settles the waiting task's
-// Completion on the transport thread, which only queues the task's resumption on the task's own
-// dispatcher (a pool, or the nested loop of a runBlocking caller): no completion ever needs a
-// worker of the I/O dispatcher.
+// HttpTransport over libcurl's socket interface: one multi handle under one lock, its sockets
+// watched by Asio reactors. A request starts on the caller's thread. A task waiting in a nested
+// loop (runBlocking) has its sockets driven by that loop, and the answer resumes it right where it
+// arrives; the sockets of other tasks and libcurl's timer are driven by the transport's own
+// thread, which queues their resumption on their dispatcher. A request that waits holds no
+// thread, and no completion ever needs a worker of the I/O dispatcher: a worker blocked in a
+// nested loop drives its own requests.
 #include <cstddef>
 #include <memory>
 
@@ -25,7 +27,7 @@ class CurlHttpTransport final : public HttpTransport {
 
   CurlHttpTransport();
   explicit CurlHttpTransport(Limits limits);
-  // Stops the transport thread; transfers still running fail with TransportException.
+  // Stops the transport's own thread; transfers still running fail with TransportException.
   ~CurlHttpTransport() override;
   CurlHttpTransport(const CurlHttpTransport&) = delete;
   CurlHttpTransport& operator=(const CurlHttpTransport&) = delete;

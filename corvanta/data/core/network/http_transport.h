@@ -1,6 +1,6 @@
 #pragma once
-// The library's HTTP transport: one libcurl multi handle driven by one transport thread. A request
-// that waits holds no thread; the finished transfer resumes the waiting task on its dispatcher;
+// The library's HTTP transport: one libcurl multi handle, driven where the waiting tasks run (see
+// curl_http_transport.h). A request that waits holds no thread; the finished transfer resumes the waiting task on its dispatcher;
 // cancelling the task abandons the wait at once, withdraws the transfer (freeing its slot and
 // closing its connection) and drops any late answer. Connections are kept alive and reused across
 // requests, except that a request other than GET and HEAD always gets a new one, so it is never
