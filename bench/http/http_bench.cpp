@@ -4,8 +4,6 @@
 //   64 concurrent GETs through the client / 64 bare transfers on one multi handle.
 // Repetitions run interleaved; each ratio is taken from the medians of the repetitions. The
 // client's request log (always on) goes to /dev/null while the benchmarks run.
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -142,27 +140,6 @@ void BM_BareCurlGet(benchmark::State& state) {
 }
 BENCHMARK(BM_BareCurlGet)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// A request handed to a waiting worker thread and its answer handed back to the waiting caller:
-// the two hand-offs that a transport thread of its own puts on the path of every request, with
-// no HTTP work at all.
-void BM_TwoThreadHandOffs(benchmark::State& state) {
-  asio::thread_pool worker(1);
-  std::mutex mutex;
-  std::condition_variable answered;
-  bool done = false;
-  for (auto _ : state) {
-    asio::post(worker, [&] {
-      std::lock_guard lock(mutex);
-      done = true;
-      answered.notify_one();
-    });
-    std::unique_lock lock(mutex);
-    answered.wait(lock, [&] { return done; });
-    done = false;
-  }
-}
-BENCHMARK(BM_TwoThreadHandOffs)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
 struct Batch {
   std::mutex mutex;
   std::condition_variable done;
@@ -194,6 +171,34 @@ void BM_Client64Concurrent(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Client64Concurrent)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+Task<void> sendInto(std::shared_ptr<HttpTransport> transport, TransportRequest request, Batch* batch) {
+  bool ok = true;
+  try {
+    ok = (co_await transport->send(std::move(request))).status == 200;
+  } catch (...) {
+    ok = false;
+  }
+  std::lock_guard lock(batch->mutex);
+  if (!ok) ++batch->failed;
+  if (--batch->remaining == 0) batch->done.notify_one();
+}
+
+void BM_Transport64Concurrent(benchmark::State& state) {
+  TransportRequest request;
+  request.url = backend().baseUrl() + "/user";
+  request.headers = {{"Authorization", kToken}, {"Accept", "application/json"}};
+  auto transport = HttpTransport::shared();
+  for (auto _ : state) {
+    Batch batch;
+    batch.remaining = kConcurrent;
+    for (int i = 0; i < kConcurrent; ++i) launch(Dispatchers::io(), sendInto(transport, request, &batch));
+    std::unique_lock lock(batch.mutex);
+    batch.done.wait(lock, [&] { return batch.remaining == 0; });
+    if (batch.failed) state.SkipWithError("a request through the transport failed");
+  }
+}
+BENCHMARK(BM_Transport64Concurrent)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BareMulti64Concurrent(benchmark::State& state) {
   CURLM* multi = curl_multi_init();
@@ -235,11 +240,12 @@ class MedianRatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     ratio("one GET through the client / bare libcurl on a reused connection", "BM_ClientGet", "BM_BareCurlGet");
-    ratio("one GET through the transport alone / bare libcurl (no goal: the share of the hand-offs to and from the transport thread)",
+    ratio("one GET through the transport alone / bare libcurl (no goal: the transport's share of the client's figure)",
           "BM_TransportGet", "BM_BareCurlGet", false);
     ratio("64 concurrent GETs through the client / 64 bare transfers on one multi handle", "BM_Client64Concurrent",
           "BM_BareMulti64Concurrent");
-    floor();
+    ratio("64 concurrent GETs through the transport alone / 64 bare transfers (no goal: the transport's share)",
+          "BM_Transport64Concurrent", "BM_BareMulti64Concurrent", false);
   }
 
  private:
@@ -265,23 +271,6 @@ class MedianRatioReporter : public benchmark::ConsoleReporter {
                   "%s = %.3f%s  [medians of %zu interleaved repetitions: %.1f us / %.1f us; "
                   "spread (max-min)/median %.0f%% / %.0f%%]\n",
                   label, r, goal ? " (goal <= 1.10)" : "", a->second.size(), client.median, base.median, client.spread * 100, base.spread * 100);
-    GetOutputStream() << line << std::flush;
-  }
-
-  // What the two hand-offs alone cost against a bare GET: a single GET through the client cannot
-  // come closer to bare libcurl than this on the machine at hand.
-  void floor() {
-    auto handOffs = times_.find("BM_TwoThreadHandOffs");
-    auto bare = times_.find("BM_BareCurlGet");
-    if (handOffs == times_.end() || bare == times_.end() || handOffs->second.empty() || bare->second.empty()) return;
-    const Summary pair = summarize(handOffs->second);
-    const Summary base = summarize(bare->second);
-    char line[512];
-    std::snprintf(line, sizeof line,
-                  "floor of one GET through the client / bare libcurl (bare GET + the hand-off to the transport thread "
-                  "and back, no HTTP work) = %.3f  [medians: %.1f us + %.1f us over %.1f us; spread %.0f%%]\n",
-                  (base.median + pair.median) / base.median, base.median, pair.median, base.median,
-                  pair.spread * 100);
     GetOutputStream() << line << std::flush;
   }
 

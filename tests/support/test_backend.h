@@ -18,6 +18,12 @@
 //                    redirects in all to "user"; its body is an ErrorResponse
 //   delay            wait `delayMs`, then the normal answer
 //   drop             promise a body, then close the connection without it
+//   closeAfterRead   read the request whole, then close the connection without any answer byte
+//   hang             accept and read the request, never answer (until reset or stop)
+//   final1xx         answer `status` (199 if not 1xx) with headers and a JSON body as the last
+//                    answer on the connection, then close it
+// The last three are connection faults: they also apply to a POST of any path other than "user"
+// (which otherwise answers 404), so the backend can stand in for another service.
 // A missing or wrong token is always answered 401 with an ErrorResponse, before any mode.
 #include <optional>
 #include <string>

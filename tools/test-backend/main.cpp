@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  // A connection fault closes sockets under the HTTP library, whose later writes must fail, not
+  // end the process.
+  std::signal(SIGPIPE, SIG_IGN);
   corvanta::backend::TestBackendServer server(settings);
   running = &server;
   // Stop on SIGTERM/SIGINT: a waiting thread takes the signal and stops the server.

@@ -46,6 +46,41 @@ void addExtraKeys(nlohmann::json& object) {
   object["extra_null"] = nullptr;
 }
 
+// Modes that act on the connection instead of answering.
+bool isConnectionFault(const std::string& mode) {
+  return mode == "closeAfterRead" || mode == "hang" || mode == "final1xx";
+}
+
+int portOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return -1;
+}
+
+// The descriptor of the connection that carried `req`: the HTTP library does not hand it out, so
+// it is found by the connection's two ports among this process's sockets.
+int connectionOf(const httplib::Request& req) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int found = -1;
+  while (dirent* entry = readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd <= 2 || fd == dirfd(dir)) continue;
+    sockaddr_storage local{}, peer{};
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+      continue;
+    }
+    if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) {
+      found = fd;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
 }  // namespace
 
 TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::move(settings)) {
@@ -82,7 +117,8 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
   server_.Post("/control/next", [this](const httplib::Request& req, httplib::Response& res) {
     AnswerMode mode;
     mode.mode = req.has_param("mode") ? req.get_param_value("mode") : "normal";
-    static const char* known[] = {"normal", "status", "html", "notUserResponse", "extraKeys", "redirect", "delay", "drop"};
+    static const char* known[] = {"normal",   "status", "html",  "notUserResponse", "extraKeys", "redirect",
+                                  "delay",    "drop",   "closeAfterRead", "hang", "final1xx"};
     if (std::find(std::begin(known), std::end(known), mode.mode) == std::end(known)) {
       answerError(res, 400, "Unknown mode " + mode.mode);
       return;
@@ -109,7 +145,20 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
     const bool all = gateOpened_.wait_for(lock, std::chrono::seconds(30), [&] { return gateArrivals_ >= waiters; });
     res.set_content(all ? "all" : "timeout", "text/plain");
   });
+  // Any other POST: 404, unless a connection fault is queued (a stand-in for other services).
+  server_.Post(R"(/(?!control/).*)", [this](const httplib::Request& req, httplib::Response& res) {
+    if (applyConnectionFault(req)) {
+      answerError(res, 503, "Released");
+    } else {
+      answerError(res, 404, "No such resource " + req.path);
+    }
+  });
+  server_.Post("/control/release", [this](const httplib::Request&, httplib::Response& res) {
+    releaseHeld();
+    res.set_content("{}", "application/json");
+  });
   server_.Post("/control/reset", [this](const httplib::Request&, httplib::Response& res) {
+    releaseHeld();
     std::lock_guard lock(mutex_);
     gateArrivals_ = 0;
     modes_.clear();
@@ -191,6 +240,11 @@ bool TestBackendServer::run() {
 }
 
 void TestBackendServer::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  releaseHeld();
   server_.stop();
   closeIdleConnections();
 }
@@ -281,6 +335,43 @@ nlohmann::json TestBackendServer::userResponse(const nlohmann::json& user, const
           {"user", user}};
 }
 
+void TestBackendServer::releaseHeld() {
+  std::lock_guard lock(mutex_);
+  ++holdGeneration_;
+  heldReleased_.notify_all();
+}
+
+bool TestBackendServer::applyConnectionFault(const httplib::Request& req) {
+  AnswerMode mode;
+  {
+    std::lock_guard lock(mutex_);
+    if (modes_.empty() || !isConnectionFault(modes_.front().mode.mode)) return false;
+  }
+  mode = takeMode();
+  if (!isConnectionFault(mode.mode)) return false;  // another caller took it meanwhile
+  if (req.path != "/user") record(req);
+  const int fd = connectionOf(req);
+  if (mode.mode == "hang") {
+    // Never answers while held; the connection stays open. A release lets it go with a 503
+    // that the caller has long given up on.
+    std::unique_lock lock(mutex_);
+    const std::size_t generation = holdGeneration_;
+    heldReleased_.wait_for(lock, std::chrono::minutes(10),
+                           [&] { return stopping_ || holdGeneration_ != generation; });
+  } else if (mode.mode == "final1xx" && fd >= 0) {
+    // A 1xx status as the last answer on the connection, with headers and a body, then the end.
+    const int status = mode.status >= 100 && mode.status <= 199 ? mode.status : 199;
+    const std::string body = nlohmann::json{{"code", status}, {"message", "Final informational answer"}}.dump();
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " Informational\r\nContent-Type: application/json\r\n"
+                               "X-Final: yes\r\n\r\n" + body;
+    ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+  }
+  // closeAfterRead and final1xx end here: the request was read whole, the connection is closed
+  // (the HTTP library's own answer then meets a closed socket and goes nowhere).
+  if (mode.mode != "hang" && fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  return true;
+}
+
 void TestBackendServer::handleUser(const httplib::Request& req, httplib::Response& res) {
   record(req);
   {
@@ -296,6 +387,10 @@ void TestBackendServer::handleUser(const httplib::Request& req, httplib::Respons
     }
   } done{this};
 
+  if (applyConnectionFault(req)) {
+    answerError(res, 503, "Released");
+    return;
+  }
   Identity identity;
   if (!authenticate(req, identity)) {
     answerError(res, 401, "Missing or invalid ID token");

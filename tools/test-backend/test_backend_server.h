@@ -24,7 +24,9 @@ struct BackendSettings {
 
 // How the next request of "user" is answered.
 struct AnswerMode {
-  std::string mode = "normal";  // normal, status, html, notUserResponse, extraKeys, redirect, delay, drop
+  // normal, status, html, notUserResponse, extraKeys, redirect, delay, drop; and the connection
+  // faults closeAfterRead, hang, final1xx, which also apply to POSTs of any other path
+  std::string mode = "normal";
   int status = 0;
   std::string body;
   std::string contentType;
@@ -54,6 +56,10 @@ class TestBackendServer {
   };
 
   void handleUser(const httplib::Request& req, httplib::Response& res);
+  // Applies the queued mode when it is a connection fault; false (nothing taken) otherwise.
+  bool applyConnectionFault(const httplib::Request& req);
+  // Lets every request held by the "hang" mode go (answered 503), and any later one at once.
+  void releaseHeld();
   bool authenticate(const httplib::Request& req, Identity& identity);
   AnswerMode takeMode();
   nlohmann::json userResponse(const nlohmann::json& user, const std::string& uid) const;
@@ -72,6 +78,9 @@ class TestBackendServer {
   std::size_t handled_ = 0;
   std::condition_variable gateOpened_;  // with mutex_
   int gateArrivals_ = 0;
+  std::condition_variable heldReleased_;  // with mutex_
+  std::size_t holdGeneration_ = 0;        // moves on at every release
+  bool stopping_ = false;
 };
 
 }  // namespace corvanta::backend

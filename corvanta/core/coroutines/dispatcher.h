@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/thread_pool.hpp>
 
 namespace corvanta {
@@ -32,7 +33,12 @@ class Dispatcher {
   // The dispatcher whose work the calling thread runs, or null on a foreign thread.
   static Dispatcher* current() noexcept;
 
- protected:
+  // The executor of the Asio reactor that this dispatcher's one thread runs, for I/O objects whose
+  // handlers should run where the waiting coroutine runs; empty when there is none. A pool has
+  // none on purpose: its reactor would wake one worker after another for the handlers. Such a
+  // handler is not wrapped: it marks itself with a RunningScope when it runs this dispatcher's work.
+  virtual asio::any_io_executor ioExecutor() noexcept { return {}; }
+
   // Marks the calling thread as running this dispatcher's work for its lifetime; nests, so a
   // nested event loop on a pool thread is the current dispatcher while it runs.
   class RunningScope {

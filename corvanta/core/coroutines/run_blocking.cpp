@@ -33,6 +33,8 @@ class EventLoopDispatcher final : public Dispatcher {
     });
   }
 
+  asio::any_io_executor ioExecutor() noexcept override { return context_.get_executor(); }
+
   void runUntil(const Job& job) {
     auto guard = asio::make_work_guard(context_);
     while (!job.isCompleted()) context_.run_one();

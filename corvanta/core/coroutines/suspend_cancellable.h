@@ -47,9 +47,21 @@ class WaitState;
 class DeferredResume {
  public:
   DeferredResume() = default;
+  DeferredResume(DeferredResume&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), dispatcher_(std::move(other.dispatcher_)) {}
   DeferredResume(const DeferredResume&) = delete;
   DeferredResume& operator=(const DeferredResume&) = delete;
   ~DeferredResume() { post(); }
+
+  // Resumes the held waiter now, on the calling thread, when that thread runs the waiter's
+  // dispatcher's work; posts it otherwise. For a caller at the bottom of an event loop's handler,
+  // never inside the operation the waiter started (that would nest one task inside another).
+  void resumeHere() {
+    if (!handle_) return;
+    if (!dispatcher_->isCurrent()) return post();
+    dispatcher_ = nullptr;
+    std::exchange(handle_, nullptr).resume();
+  }
 
  private:
   template <class>
@@ -120,6 +132,7 @@ class WaitState {
   }
 
   bool isOpen() const noexcept { return !claimed_.load(std::memory_order_acquire); }
+  const std::shared_ptr<Dispatcher>& dispatcher() const noexcept { return dispatcher_; }
 
   // The waiting side: prepared before `start`, then suspended unless already settled.
   void prepare(std::coroutine_handle<> handle, std::shared_ptr<Dispatcher> dispatcher) {
@@ -181,14 +194,16 @@ class Completion {
                           deferred);
   }
   // Ends the wait with an error, rethrown in the waiting task.
-  bool fail(std::exception_ptr error) const {
-    return state_->settle([&] { return Outcome(std::in_place_index<2>, std::move(error)); });
+  bool fail(std::exception_ptr error, DeferredResume* deferred = nullptr) const {
+    return state_->settle([&] { return Outcome(std::in_place_index<2>, std::move(error)); }, deferred);
   }
   // False once the wait has ended (answered, failed or cancelled).
   bool isActive() const noexcept { return state_->isOpen(); }
   // `handler` runs once if the wait is cancelled (at once if it already was), on the cancelling
   // thread; an operation that can be withdrawn withdraws itself there.
   void invokeOnCancellation(std::function<void()> handler) const { state_->setOnCancel(std::move(handler)); }
+  // The dispatcher the waiting task resumes on.
+  const std::shared_ptr<Dispatcher>& dispatcher() const noexcept { return state_->dispatcher(); }
 
  private:
   using Outcome = std::variant<std::monostate, detail::StoredValue<T>, std::exception_ptr>;

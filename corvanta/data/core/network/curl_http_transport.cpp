@@ -1,18 +1,28 @@
 #include "corvanta/data/core/network/curl_http_transport.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
 
 #include "corvanta/core/coroutines/suspend_cancellable.h"
 
@@ -57,26 +67,27 @@ void checkHeaders(const std::vector<HttpHeader>& headers) {
   }
 }
 
-// One request on its way: owned by the transport thread from submission to its end.
+// One request on its way: owned by the engine (under its lock) from submission to its end.
 struct Transfer {
   Transfer(TransportRequest r, Completion<TransportResponse> d, CurlHttpTransport::Limits l)
       : request(std::move(r)), done(std::move(d)), limits(l), handedOn(std::chrono::steady_clock::now()) {}
-  ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    curl_slist_free_all(headerList);
-  }
+  ~Transfer() { curl_slist_free_all(headerList); }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
   TransportRequest request;
   Completion<TransportResponse> done;
   CurlHttpTransport::Limits limits;
+  std::shared_ptr<Dispatcher> reactor;  // whose event loop drives its sockets; null: the transport's own
+  std::uint64_t id = 0;
+  std::string origin;
   std::chrono::steady_clock::time_point handedOn;  // the time-out counts from here, waiting included
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   TransportResponse response;
   std::size_t headerBytes = 0;
   bool headComplete = false;
+  bool sawStatusLine = false;
   std::string limitError;  // set when a bound cut the answer short
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -97,6 +108,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   }
   if (line.starts_with("HTTP/")) {
     transfer->headComplete = false;
+    transfer->sawStatusLine = true;
     headers.clear();  // a new head: an interim 1xx answer's headers are not the answer's
   } else if ((line.front() == ' ' || line.front() == '\t') && !headers.empty()) {
     auto folded = trimBlanks(line);
@@ -119,152 +131,492 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// "scheme://host:port" as written in the URL, lower-cased: the line a transfer waits in.
+std::string originOf(std::string_view url) {
+  const auto schemeEnd = url.find("://");
+  const auto start = schemeEnd == std::string_view::npos ? 0 : schemeEnd + 3;
+  const auto end = url.find_first_of("/?#", start);
+  std::string origin(url.substr(0, end == std::string_view::npos ? url.size() : end));
+  for (char& c : origin) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return origin;
+}
+
+// Only GET and HEAD may be sent twice (RFC 9110 section 9.2.2).
+bool isIdempotentRead(const std::string& method) { return method == "GET" || method == "HEAD"; }
+
 }  // namespace
 
-class CurlHttpTransport::Engine {
+class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTransport::Engine> {
  public:
   static constexpr long kKeptConnections = 256;
-  static constexpr int kWaitingSweepMs = 50;
-  static constexpr std::chrono::seconds kExitWait{1};
+  static constexpr std::chrono::milliseconds kWaitingSweep{50};
+  // Passes of one drive that run libcurl again for sockets found ready as their wait was armed;
+  // the rest is left to the transport's own thread, so a busy peer cannot hold one caller.
+  static constexpr int kReadyRounds = 16;
 
-  explicit Engine(Limits limits) : limits_(limits) {
+  explicit Engine(Limits limits) : limits_(limits), work_(asio::make_work_guard(own_)) {
     initCurlOnce();
     multi_ = curl_multi_init();
     if (!multi_) throw TransportException(TransportException::Kind::Failure, "The HTTP transport could not start");
     // Kept-alive connections stay open for the next requests even after a burst has ended.
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kKeptConnections);
-    thread_ = std::thread([this] { run(); });
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, onSocket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, onTimer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    thread_ = std::thread([this] { own_.run(); });
   }
 
   ~Engine() {
+    stop();
+    for (CURL* easy : idle_) curl_easy_cleanup(easy);
+    idle_.clear();
+    if (!detached_) curl_multi_cleanup(multi_);
+  }
+
+  // Stops driving transfers (the rest fail as closed) and waits for the transport's own thread.
+  // Safe to call more than once and from any thread; on that thread itself it does not wait.
+  void stop() noexcept {
     {
+      Batch batch;
       std::lock_guard lock(mutex_);
-      stopping_ = true;
+      if (!stopping_) {
+        stopping_ = true;
+        takeIn(batch);  // fails them as closed
+        auto closed = [] { return transportError(TransportException::Kind::Failure, "The HTTP transport was closed"); };
+        for (auto& [id, transfer] : running_) {
+          curl_multi_remove_handle(multi_, transfer->easy);
+          transfer->done.fail(closed(), &batch.emplace_back());
+          recycle(std::exchange(transfer->easy, nullptr));
+          delete transfer;
+        }
+        running_.clear();
+        for (auto& [origin, line] : lines_) {
+          for (auto& transfer : line.waiting) transfer->done.fail(closed(), &batch.emplace_back());
+        }
+        lines_.clear();
+        for (auto& [fd, watch] : watches_) unwatch(*watch);
+        watches_.clear();
+        timer_.cancel();
+        sweep_.cancel();
+      }
     }
-    curl_multi_wakeup(multi_);
-    if (!thread_.joinable()) {
-      // Let go at exit already; the handle is free once the thread has stopped.
-      std::lock_guard lock(mutex_);
-      if (stopped_) curl_multi_cleanup(multi_);
-      return;
-    }
+    work_.reset();
+    own_.stop();
+    std::lock_guard join(joinMutex_);
+    if (!thread_.joinable()) return;
     if (thread_.get_id() == std::this_thread::get_id()) {
-      thread_.detach();  // cannot happen from our own callbacks; kept safe all the same
+      thread_.detach();  // the last owner let go inside one of our own handlers
+      detached_ = true;
       return;
     }
     thread_.join();
-    curl_multi_cleanup(multi_);
   }
 
   const Limits& limits() const noexcept { return limits_; }
 
-  void shutdownAtExit() noexcept {
-    if (!thread_.joinable()) return;  // called before
-    std::unique_lock lock(mutex_);
-    stopping_ = true;
-    lock.unlock();
-    curl_multi_wakeup(multi_);
-    if (thread_.get_id() == std::this_thread::get_id()) return;  // the exit began in one of our callbacks
-    lock.lock();
-    const bool stopped = stoppedChanged_.wait_for(lock, kExitWait, [this] { return stopped_; });
-    lock.unlock();
-    // A stopped thread only has to return: joined, it leaves nothing behind. One that did not stop
-    // in time is left to the end of the process.
-    if (stopped) {
-      thread_.join();
-    } else {
-      thread_.detach();
-    }
-  }
-
-  // Any thread: hands a transfer to the transport thread. Only the first of the transfers that
-  // arrive before the thread takes them in wakes it: it takes them all at once.
+  // The caller's thread: starts the transfer here and now when its origin has a free slot (else
+  // it waits in that origin's line). When another thread is inside the engine, that one takes the
+  // transfer in before it lets go, so callers never queue up behind each other on the lock. The
+  // sockets are driven by the event loop of the waiting task's dispatcher when that has one, so
+  // the answer resumes the task where it arrives; otherwise by the transport's own thread.
+  // Cancelling the waiting task withdraws the transfer, so its slot and its connection are freed
+  // at once.
   void submit(std::unique_ptr<Transfer> transfer) {
-    bool first = false;
+    const std::uint64_t id = nextId_.fetch_add(1, std::memory_order_relaxed) + 1;
+    transfer->id = id;
+    transfer->origin = originOf(transfer->request.url);
+    if (const auto& dispatcher = transfer->done.dispatcher(); dispatcher && dispatcher->ioExecutor()) {
+      transfer->reactor = dispatcher;
+    }
+    transfer->done.invokeOnCancellation([weak = weak_from_this(), id] {
+      if (auto engine = weak.lock()) engine->withdraw(id);
+    });
     {
-      std::lock_guard lock(mutex_);
-      if (stopping_) {
-        transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport is closed"));
-        return;
-      }
-      first = incoming_.empty();
+      std::lock_guard lock(incomingMutex_);
       incoming_.push_back(std::move(transfer));
     }
-    if (first) curl_multi_wakeup(multi_);
+    arrived_.fetch_add(1);
+    takeInWhileFree();
   }
 
  private:
-  void run() {
-    for (;;) {
-      {
-        std::lock_guard lock(mutex_);
-        if (stopping_) break;
-        for (auto& transfer : incoming_) waiting_.push_back(std::move(transfer));
-        incoming_.clear();
-      }
-      while (running_.size() < limits_.maxActiveTransfers && !waiting_.empty()) {
-        auto next = std::move(waiting_.front());
-        waiting_.pop_front();
-        start(std::move(next));
-      }
-      int stillRunning = 0;
-      curl_multi_perform(multi_, &stillRunning);
-      int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-        if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
-      }
-      if (!waiting_.empty() && running_.size() < limits_.maxActiveTransfers) continue;  // fill freed slots now
-      if (!waiting_.empty()) dropExpiredWaiting();
-      curl_multi_poll(multi_, nullptr, 0, waiting_.empty() ? 1000 : kWaitingSweepMs, nullptr);
-    }
-    auto closed = [] { return transportError(TransportException::Kind::Failure, "The HTTP transport was closed"); };
-    for (Transfer* transfer : running_) {
-      curl_multi_remove_handle(multi_, transfer->easy);
-      transfer->done.fail(closed());
-      delete transfer;
-    }
-    running_.clear();
-    for (auto& transfer : waiting_) transfer->done.fail(closed());
-    waiting_.clear();
-    for (CURL* easy : idle_) curl_easy_cleanup(easy);
-    idle_.clear();
-    std::lock_guard lock(mutex_);
-    for (auto& transfer : incoming_) transfer->done.fail(closed());
-    incoming_.clear();
-    stopped_ = true;
-    stoppedChanged_.notify_all();
+  // Resumptions found while the lock is held, run (or posted) once it is released.
+  using Batch = std::vector<DeferredResume>;
+
+  // Transfers of one origin: at most maxActiveTransfers run, the rest wait in line. A peer that
+  // hangs fills only its own line; other services are never queued behind it.
+  struct Line {
+    std::deque<std::unique_ptr<Transfer>> waiting;
+    std::size_t running = 0;
+  };
+
+  // A socket libcurl asked us to watch, registered with one event loop's reactor.
+  struct Watch {
+    Watch(curl_socket_t s, std::shared_ptr<Dispatcher> o, const asio::any_io_executor& executor)
+        : fd(s), owner(std::move(o)), descriptor(executor, s) {}
+    // libcurl owns the socket: the reactor lets go of it without closing it.
+    ~Watch() { (void)descriptor.release(); }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    curl_socket_t fd;
+    std::shared_ptr<Dispatcher> owner;  // whose threads run its handlers (kept alive while watched)
+    asio::posix::stream_descriptor descriptor;
+    int wanted = 0;  // CURL_POLL_IN and CURL_POLL_OUT bits
+    bool waitingIn = false;
+    bool waitingOut = false;
+    bool dirty = false;  // to be armed again before the lock is released
+  };
+
+  static int onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void*) {
+    static_cast<Engine*>(user)->watch(easy, fd, what);
+    return 0;
   }
 
-  // Transport thread: a transfer whose time-out passed while it waited in line fails then, not
-  // when a slot frees; a cancelled one is let go. At most one sweep per interval keeps a long
-  // line cheap.
-  void dropExpiredWaiting() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastSweep_ < std::chrono::milliseconds(kWaitingSweepMs)) return;
-    lastSweep_ = now;
-    std::erase_if(waiting_, [now](const std::unique_ptr<Transfer>& transfer) {
-      if (!transfer->done.isActive()) return true;
-      const auto timeout = transfer->request.timeout;
-      if (timeout.count() > 0 && now - transfer->handedOn >= timeout) {
-        transfer->done.fail(transportError(TransportException::Kind::Timeout,
-                                           "Timed out while waiting for a free transfer slot"));
-        return true;
+  static int onTimer(CURLM*, long ms, void* user) {
+    static_cast<Engine*>(user)->setTimer(ms);
+    return 0;
+  }
+
+  // Under the lock (inside a libcurl call): what libcurl wants to hear about a socket.
+  void watch(CURL* easy, curl_socket_t fd, int what) noexcept {
+    if (what == CURL_POLL_REMOVE) {
+      if (auto found = watches_.find(fd); found != watches_.end()) {
+        unwatch(*found->second);
+        watches_.erase(found);
       }
-      return false;
+      return;
+    }
+    Transfer* transfer = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+    std::shared_ptr<Dispatcher> owner = transfer ? transfer->reactor : nullptr;
+    auto& slot = watches_[fd];
+    if (!slot || slot->owner != owner) {
+      // A connection taken over by a task of another loop moves there.
+      if (slot) unwatch(*slot);
+      slot.reset();
+      try {
+        slot = std::make_shared<Watch>(fd, owner, owner ? owner->ioExecutor() : own_.get_executor());
+      } catch (const std::exception&) {
+        try {
+          slot = std::make_shared<Watch>(fd, nullptr, own_.get_executor());
+        } catch (const std::exception&) {
+          // The system cannot watch one more socket: its transfer ends at its time-out.
+          watches_.erase(fd);
+          return;
+        }
+      }
+    }
+    slot->wanted = what & (CURL_POLL_IN | CURL_POLL_OUT);
+    markDirty(*slot);
+  }
+
+  // Under the lock: the reactor lets go of the socket now, not when the last handler holding
+  // the watch ends, so the same socket can be watched again at once.
+  static void unwatch(Watch& watch) noexcept { (void)watch.descriptor.release(); }
+
+  void markDirty(Watch& watch) {
+    if (watch.dirty) return;
+    watch.dirty = true;
+    dirty_.push_back(watch.fd);
+  }
+
+  // Under the lock: arms the waits the socket lacks. A wait armed late misses readiness that
+  // came before it (the reactor reports edges), so that is asked for directly.
+  int arm(const std::shared_ptr<Watch>& watch) {
+    watch->dirty = false;
+    bool armed = false;
+    if ((watch->wanted & CURL_POLL_IN) && !watch->waitingIn) {
+      await(watch, CURL_POLL_IN);
+      watch->waitingIn = armed = true;
+    }
+    if ((watch->wanted & CURL_POLL_OUT) && !watch->waitingOut) {
+      await(watch, CURL_POLL_OUT);
+      watch->waitingOut = armed = true;
+    }
+    if (!armed) return 0;
+    pollfd probe{watch->fd, static_cast<short>(((watch->wanted & CURL_POLL_IN) ? POLLIN : 0) |
+                                               ((watch->wanted & CURL_POLL_OUT) ? POLLOUT : 0)),
+                 0};
+    if (::poll(&probe, 1, 0) <= 0) return 0;
+    return ((probe.revents & (POLLIN | POLLHUP)) ? CURL_CSELECT_IN : 0) |
+           ((probe.revents & POLLOUT) ? CURL_CSELECT_OUT : 0) | ((probe.revents & POLLERR) ? CURL_CSELECT_ERR : 0);
+  }
+
+  // The handlers of the transport's own thread use the engine without owning it: the engine ends
+  // only after that thread stopped, so it never ends on that thread, under its own io_context. A
+  // handler of another loop keeps the engine alive while it runs.
+  void await(const std::shared_ptr<Watch>& watch, int direction) {
+    const auto wait = direction == CURL_POLL_IN ? asio::posix::stream_descriptor::wait_read
+                                                : asio::posix::stream_descriptor::wait_write;
+    std::weak_ptr<Watch> weakWatch = watch;
+    if (!watch->owner) {
+      watch->descriptor.async_wait(wait, [this, weakWatch = std::move(weakWatch), direction](const asio::error_code& error) {
+        if (error == asio::error::operation_aborted) return;
+        if (auto watched = weakWatch.lock()) onReady(watched, direction);
+      });
+      return;
+    }
+    watch->descriptor.async_wait(
+        wait, [weak = weak_from_this(), weakWatch = std::move(weakWatch), direction](const asio::error_code& error) {
+          if (error == asio::error::operation_aborted) return;
+          auto engine = weak.lock();
+          auto watched = weakWatch.lock();
+          if (engine && watched) engine->onReady(watched, direction);
+        });
+  }
+
+  // A socket's event loop: the socket is ready. Transfers that end here and belong to this loop
+  // resume right here, after the lock is released; the others are posted to their own loops.
+  void onReady(const std::shared_ptr<Watch>& watch, int direction) {
+    std::optional<Dispatcher::RunningScope> running;
+    if (watch->owner) running.emplace(watch->owner.get());
+    Batch batch;
+    {
+      std::lock_guard lock(mutex_);
+      (direction == CURL_POLL_IN ? watch->waitingIn : watch->waitingOut) = false;
+      auto found = watches_.find(watch->fd);
+      if (stopping_ || found == watches_.end() || found->second != watch) return;
+      act(watch->fd, direction == CURL_POLL_IN ? CURL_CSELECT_IN : CURL_CSELECT_OUT, batch);
+      drive(batch);
+    }
+    takeInWhileFree();
+    for (auto& resumption : batch) resumption.resumeHere();
+  }
+
+  // Under the lock: libcurl's timer. A zero wait is run by the drive that follows every libcurl
+  // call; a later one by the transport's own thread. The timer is moved only when the new time
+  // is earlier: firing early costs one look, re-arming costs a wake-up of that thread.
+  void setTimer(long ms) {
+    if (ms < 0) {
+      deadline_ = Clock::time_point::max();
+    } else if (ms == 0) {
+      timeoutDue_ = true;
+    } else {
+      deadline_ = Clock::now() + std::chrono::milliseconds(ms);
+      if (!timerArmed_ || deadline_ < timerAt_) armTimer();
+    }
+  }
+
+  void armTimer() {
+    timerArmed_ = true;
+    timerAt_ = deadline_;
+    timer_.expires_at(timerAt_);
+    timer_.async_wait([this](const asio::error_code& error) {
+      if (error != asio::error::operation_aborted) onTimerFired();
     });
   }
 
-  // Transport thread: configures the transfer and adds it to the multi handle.
-  void start(std::unique_ptr<Transfer> transfer) {
-    if (!transfer->done.isActive()) return;  // cancelled before it was sent: nothing to do
+  // The transport's own thread.
+  void onTimerFired() {
+    driveOnce([this](Batch& batch) {
+      timerArmed_ = false;
+      if (stopping_) return;
+      if (Clock::now() >= deadline_) {
+        deadline_ = Clock::time_point::max();
+        act(CURL_SOCKET_TIMEOUT, 0, batch);
+      }
+      drive(batch);
+      if (!timerArmed_ && deadline_ != Clock::time_point::max()) armTimer();
+    });
+  }
+
+  // Runs `work` under the lock, then takes in what arrived meanwhile; the answers it found are
+  // posted when its batch ends, after the lock.
+  template <class Work>
+  void driveOnce(Work&& work) {
+    {
+      Batch batch;
+      std::lock_guard lock(mutex_);
+      work(batch);
+    }
+    takeInWhileFree();
+  }
+
+  // Under the lock: runs libcurl for a socket (or its timers), then takes in what ended.
+  void act(curl_socket_t fd, int events, Batch& batch) {
+    int running = 0;
+    curl_multi_socket_action(multi_, fd, events, &running);
+    if (fd != CURL_SOCKET_TIMEOUT) {
+      if (auto found = watches_.find(fd); found != watches_.end()) markDirty(*found->second);
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result, batch);
+    }
+  }
+
+  // Under the lock, after every libcurl call: due timers, freed slots and sockets to re-arm,
+  // until nothing is left to do.
+  void drive(Batch& batch) {
+    for (int round = 0; round < kReadyRounds; ++round) {
+      if (arrived_.load() > 0) {
+        takeIn(batch);
+        continue;
+      }
+      if (timeoutDue_) {
+        timeoutDue_ = false;
+        act(CURL_SOCKET_TIMEOUT, 0, batch);
+        continue;
+      }
+      if (!ready_.empty()) {
+        fillFreeSlots(batch);
+        continue;
+      }
+      if (dirty_.empty()) return;
+      std::swap(dirty_, arming_);
+      for (curl_socket_t fd : arming_) {
+        auto found = watches_.find(fd);
+        if (found == watches_.end() || !found->second->dirty) continue;
+        auto watch = found->second;
+        if (const int events = arm(watch)) act(fd, events, batch);
+      }
+      arming_.clear();
+    }
+    if (arrived_.load() > 0 || timeoutDue_ || !ready_.empty() || !dirty_.empty()) {
+      asio::post(own_, [this] { resumeDriving(); });
+    }
+  }
+
+  void resumeDriving() {
+    driveOnce([this](Batch& batch) {
+      if (!stopping_) drive(batch);
+    });
+  }
+
+  // Any thread (the cancelling one): the transport's own thread takes the transfer out of libcurl
+  // right away, which closes its connection (it is mid-exchange) and frees its slot; one still in
+  // line is let go at the next sweep or start. A burst of cancels costs that thread one wake-up
+  // and the cancelling thread no work under the lock.
+  void withdraw(std::uint64_t id) {
+    bool first = false;
+    {
+      std::lock_guard lock(incomingMutex_);
+      first = withdrawn_.empty();
+      withdrawn_.push_back(id);
+    }
+    if (first) {
+      asio::post(own_, [this] {
+        driveOnce([this](Batch& batch) { withdrawAll(batch); });
+      });
+    }
+  }
+
+  void withdrawAll(Batch& batch) {
+    std::vector<std::uint64_t> ids;
+    {
+      std::lock_guard lock(incomingMutex_);
+      ids.swap(withdrawn_);
+    }
+    if (stopping_) return;
+    for (std::uint64_t id : ids) {
+      auto found = running_.find(id);
+      if (found == running_.end()) continue;
+      std::unique_ptr<Transfer> transfer(found->second);
+      running_.erase(found);
+      curl_multi_remove_handle(multi_, transfer->easy);
+      release(*transfer);
+      recycle(std::exchange(transfer->easy, nullptr));
+    }
+    drive(batch);
+  }
+
+  // Under the lock: starts waiting transfers of every line that has a free slot.
+  void fillFreeSlots(Batch& batch) {
+    std::vector<std::string> origins;
+    origins.swap(ready_);
+    for (const auto& origin : origins) {
+      auto found = lines_.find(origin);
+      if (found == lines_.end()) continue;
+      auto& line = found->second;
+      while (line.running < limits_.maxActiveTransfers && !line.waiting.empty()) {
+        auto next = std::move(line.waiting.front());
+        line.waiting.pop_front();
+        if (start(std::move(next), batch)) ++line.running;
+      }
+      if (line.waiting.empty() && line.running == 0) lines_.erase(found);
+    }
+  }
+
+  // Under the lock: the transfer's slot in its line is free again.
+  void release(const Transfer& transfer) {
+    auto found = lines_.find(transfer.origin);
+    if (found == lines_.end()) return;
+    --found->second.running;
+    if (!found->second.waiting.empty() || found->second.running == 0) {
+      if (std::find(ready_.begin(), ready_.end(), transfer.origin) == ready_.end()) ready_.push_back(transfer.origin);
+    }
+  }
+
+  void armSweep() {
+    if (sweepArmed_) return;
+    sweepArmed_ = true;
+    sweep_.expires_after(kWaitingSweep);
+    sweep_.async_wait([this](const asio::error_code& error) {
+      if (error != asio::error::operation_aborted) sweepWaiting();
+    });
+  }
+
+  // The transport's own thread: a transfer whose time-out passed while it waited in line fails
+  // then, not when a slot frees; a cancelled one is let go.
+  void sweepWaiting() {
+    driveOnce([this](Batch& batch) { sweepWaitingLocked(batch); });
+  }
+
+  void sweepWaitingLocked(Batch& batch) {
+    sweepArmed_ = false;
+    if (stopping_) return;
+    const auto now = Clock::now();
+    bool anyWaiting = false;
+    for (auto& [origin, line] : lines_) {
+      std::erase_if(line.waiting, [&](const std::unique_ptr<Transfer>& transfer) {
+        if (!transfer->done.isActive()) return true;
+        const auto timeout = transfer->request.timeout;
+        if (timeout.count() > 0 && now - transfer->handedOn >= timeout) {
+          transfer->done.fail(transportError(TransportException::Kind::Timeout,
+                                             "Timed out while waiting for a free transfer slot"),
+                              &batch.emplace_back());
+          return true;
+        }
+        return false;
+      });
+      anyWaiting = anyWaiting || !line.waiting.empty();
+    }
+    std::erase_if(lines_, [](const auto& entry) { return entry.second.waiting.empty() && entry.second.running == 0; });
+    if (anyWaiting) armSweep();
+  }
+
+  // A handle with the options every transfer shares, set once.
+  CURL* newHandle() {
+    CURL* easy = curl_easy_init();
+    if (!easy) return nullptr;
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // the caller decides about redirects
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    // A 1xx head that is the last one on the connection is the answer: libcurl waits for a
+    // later head and takes what follows as one only when HTTP/0.9 is allowed; finish() refuses
+    // an answer that began without any status line.
+    curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
+    return easy;
+  }
+
+  // Under the lock: configures the transfer and adds it to the multi handle; false when it
+  // ended instead (cancelled or out of time while it waited).
+  bool start(std::unique_ptr<Transfer> transfer, Batch& batch) {
+    if (!transfer->done.isActive()) return false;  // cancelled before it was sent: nothing to do
     auto timeout = transfer->request.timeout;
     if (timeout.count() > 0) {
-      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                transfer->handedOn);
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - transfer->handedOn);
       if (waited >= timeout) {
         transfer->done.fail(transportError(TransportException::Kind::Timeout,
-                                           "Timed out while waiting for a free transfer slot"));
-        return;
+                                           "Timed out while waiting for a free transfer slot"),
+                            &batch.emplace_back());
+        return false;
       }
       timeout -= waited;
     }
@@ -273,38 +625,42 @@ class CurlHttpTransport::Engine {
       easy = idle_.back();
       idle_.pop_back();
     } else {
-      easy = curl_easy_init();
+      easy = newHandle();
     }
     if (!easy) {
-      transfer->done.fail(transportError(TransportException::Kind::Failure, "Out of memory for an HTTP request"));
-      return;
+      transfer->done.fail(transportError(TransportException::Kind::Failure, "Out of memory for an HTTP request"),
+                          &batch.emplace_back());
+      return false;
     }
     transfer->easy = easy;
     const auto& request = transfer->request;
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // the caller decides about redirects
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    // libcurl sends a request again, on a new connection, when a reused connection dies before
+    // any answer byte, and no option turns that off. For a request that is not safe to repeat the
+    // only sound rule is never to reuse: a new connection has nothing to re-send onto, so such a
+    // request reaches the peer at most once and a dead connection is the transport failure. Its
+    // connection is kept for later requests all the same.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, isIdempotentRead(request.method) ? 0L : 1L);
 
+    // Every method option is set each time: the handle still holds the last transfer's.
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
     if (request.method == "HEAD") {
       curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (request.method == "GET" && request.body.empty()) {
       curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (!request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
       if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     } else {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
       curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
@@ -318,71 +674,150 @@ class CurlHttpTransport::Engine {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
 
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-      transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport refused a request"));
-      return;
+      transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport refused a request"),
+                          &batch.emplace_back());
+      recycle(std::exchange(transfer->easy, nullptr));
+      return false;
     }
-    running_.insert(transfer.release());
+    const auto id = transfer->id;
+    running_.emplace(id, transfer.release());
+    return true;
   }
 
-  // Transport thread: hands the outcome to the waiting task. Settling the Completion only queues
-  // the task's resumption on the task's own dispatcher; a task cancelled meanwhile has already
-  // gone on, and the late answer is dropped here.
-  void finish(CURL* easy, CURLcode code) {
-    char* privateData = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &privateData);
-    std::unique_ptr<Transfer> transfer(reinterpret_cast<Transfer*>(privateData));
-    running_.erase(transfer.get());
+  // Under the lock: settles the waiting task's Completion; its resumption joins the batch. A
+  // task cancelled meanwhile has already gone on, and the late answer is dropped here.
+  void finish(CURL* easy, CURLcode code, Batch& batch) {
+    Transfer* privateData = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&privateData));
+    std::unique_ptr<Transfer> transfer(privateData);
+    running_.erase(transfer->id);
     curl_multi_remove_handle(multi_, easy);
+    release(*transfer);
     // The handle is kept for a later transfer; the answer is read from it first.
     struct Recycle {
       Engine* engine;
       Transfer* transfer;
       ~Recycle() { engine->recycle(std::exchange(transfer->easy, nullptr)); }
     } recycle{this, transfer.get()};
+    DeferredResume* resumption = &batch.emplace_back();
     if (code == CURLE_OK) {
       long status = 0;
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+      if (!transfer->sawStatusLine || status < 100) {
+        transfer->done.fail(transportError(TransportException::Kind::Failure, "The peer's answer is not HTTP"),
+                            resumption);
+        return;
+      }
       transfer->response.status = status;
-      transfer->done.resumeWith([&] { return std::move(transfer->response); });
+      transfer->done.resumeWith([&] { return std::move(transfer->response); }, resumption);
       return;
     }
     if (!transfer->limitError.empty()) {
-      transfer->done.fail(transportError(TransportException::Kind::Failure, transfer->limitError));
+      transfer->done.fail(transportError(TransportException::Kind::Failure, transfer->limitError), resumption);
       return;
     }
     if (code == CURLE_OUT_OF_MEMORY && !transfer->headComplete) {
       // libcurl's own cut of a header line longer than it takes
       transfer->done.fail(transportError(TransportException::Kind::Failure,
-                                         "The answer's headers exceed the transport's limit"));
+                                         "The answer's headers exceed the transport's limit"),
+                          resumption);
       return;
     }
     std::string message = curl_easy_strerror(code);
     if (transfer->errorBuffer[0] != '\0') message += std::string(": ") + transfer->errorBuffer;
     const auto kind = code == CURLE_OPERATION_TIMEDOUT ? TransportException::Kind::Timeout
                                                        : TransportException::Kind::Failure;
-    transfer->done.fail(transportError(kind, std::move(message)));
+    transfer->done.fail(transportError(kind, std::move(message)), resumption);
   }
 
+  // Any thread, not holding the lock: takes in transfers that arrived while another thread held
+  // it and let go before it saw them. Answers found here are posted: this may be a request's own
+  // start, and another task never runs inside it.
+  void takeInWhileFree() {
+    while (arrived_.load() > 0 && mutex_.try_lock()) {
+      Batch batch;
+      std::lock_guard lock(mutex_, std::adopt_lock);
+      drive(batch);
+    }
+  }
+
+  // Under the lock: the transfers handed in by callers join their lines.
+  void takeIn(Batch& batch) {
+    {
+      std::lock_guard lock(incomingMutex_);
+      arrivals_.swap(incoming_);
+      arrived_.store(0);
+    }
+    for (auto& transfer : arrivals_) admit(std::move(transfer), batch);
+    arrivals_.clear();
+  }
+
+  void admit(std::unique_ptr<Transfer> transfer, Batch& batch) {
+    if (stopping_) {
+      transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport is closed"),
+                          &batch.emplace_back());
+      return;
+    }
+    Line& line = lines_[transfer->origin];
+    if (line.running < limits_.maxActiveTransfers && line.waiting.empty()) {
+      const std::string origin = transfer->origin;
+      if (start(std::move(transfer), batch)) {
+        ++line.running;
+      } else if (line.running == 0) {
+        lines_.erase(origin);
+      }
+    } else {
+      line.waiting.push_back(std::move(transfer));
+      armSweep();
+    }
+  }
+
+  // Under the lock: a handle of an ended transfer keeps its shared options for the next one and
+  // lets go of everything the transfer owned.
   void recycle(CURL* easy) {
     if (idle_.size() < static_cast<std::size_t>(kKeptConnections)) {
-      curl_easy_reset(easy);
+      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+      curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+      curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
+      curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
       idle_.push_back(easy);
     } else {
       curl_easy_cleanup(easy);
     }
   }
 
+  using Clock = std::chrono::steady_clock;
+
   Limits limits_;
+  asio::io_context own_{1};  // the transport's own thread: libcurl's timer, the line, sockets of other tasks
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
   CURLM* multi_ = nullptr;
-  std::vector<CURL*> idle_;  // handles of ended transfers, transport thread only
-  std::mutex mutex_;
+  std::atomic<std::uint64_t> nextId_{0};
+  std::mutex incomingMutex_;
+  std::vector<std::unique_ptr<Transfer>> incoming_;  // handed in, not yet taken in; with incomingMutex_
+  std::atomic<std::size_t> arrived_{0};              // incoming_ is not empty (at least)
+  std::vector<std::uint64_t> withdrawn_;             // cancelled, to be taken out; with incomingMutex_
+  std::mutex mutex_;  // libcurl's multi handle is not thread-safe: everything below is under it
   bool stopping_ = false;
-  bool stopped_ = false;  // the transport thread has let everything go
-  std::condition_variable stoppedChanged_;
-  std::vector<std::unique_ptr<Transfer>> incoming_;
-  std::deque<std::unique_ptr<Transfer>> waiting_;  // in line for a slot, transport thread only
-  std::chrono::steady_clock::time_point lastSweep_;
-  std::unordered_set<Transfer*> running_;  // transport thread only
+  std::vector<CURL*> idle_;  // handles of ended transfers
+  std::vector<std::unique_ptr<Transfer>> arrivals_;
+  std::unordered_map<std::string, Line> lines_;  // by origin
+  std::vector<std::string> ready_;               // origins that may start more
+  std::unordered_map<std::uint64_t, Transfer*> running_;  // by id
+  std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches_;
+  std::vector<curl_socket_t> dirty_;
+  std::vector<curl_socket_t> arming_;
+  bool timeoutDue_ = false;
+  Clock::time_point deadline_ = Clock::time_point::max();  // libcurl's next timer
+  Clock::time_point timerAt_;
+  bool timerArmed_ = false;
+  asio::steady_timer timer_{own_};
+  asio::steady_timer sweep_{own_};
+  bool sweepArmed_ = false;
+  std::mutex joinMutex_;
+  bool detached_ = false;
   std::thread thread_;
 };
 
@@ -392,7 +827,7 @@ CurlHttpTransport::CurlHttpTransport(Limits limits) : engine_(std::make_shared<E
 
 CurlHttpTransport::~CurlHttpTransport() = default;
 
-void CurlHttpTransport::shutdownAtExit() noexcept { engine_->shutdownAtExit(); }
+void CurlHttpTransport::shutdownAtExit() noexcept { engine_->stop(); }
 
 Task<TransportResponse> CurlHttpTransport::send(TransportRequest request) {
   checkHeaders(request.headers);

@@ -1,9 +1,11 @@
 #pragma once
-// The library's HTTP transport: one libcurl multi handle driven by one transport thread. A request
-// that waits holds no thread; the finished transfer resumes the waiting task on its dispatcher;
-// cancelling the task abandons the wait at once and the late answer is dropped (the transfer is
-// not withdrawn). Connections are kept alive and reused across requests. TLS peers are always
-// verified against the system's trust store. Redirects are never followed here.
+// The library's HTTP transport: one libcurl multi handle, driven where the waiting tasks run (see
+// curl_http_transport.h). A request that waits holds no thread; the finished transfer resumes the waiting task on its dispatcher;
+// cancelling the task abandons the wait at once, withdraws the transfer (freeing its slot and
+// closing its connection) and drops any late answer. Connections are kept alive and reused across
+// requests, except that a request other than GET and HEAD always gets a new one, so it is never
+// sent twice. TLS peers are always verified against the system's trust store. Redirects are never
+// followed here. A final answer with a 1xx status is an answer like any other.
 #include <chrono>
 #include <cstddef>
 #include <memory>

@@ -6,11 +6,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "corvanta/core/coroutines/coroutines.h"
+#include "core/coroutines/runtime_test_support.h"
 #include "data/core/network/local_http_server.h"
 #include "support/peer_process.h"
+#include "support/test_backend.h"
 
 namespace corvanta {
 namespace {
@@ -54,6 +62,42 @@ std::string headerValue(const TransportResponse& response, const std::string& na
   return {};
 }
 
+// A peer that reads one request and answers bytes that are not HTTP, then closes.
+class NotHttpPeer {
+ public:
+  NotHttpPeer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(listener_, 4);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      const int connection = ::accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      char buffer[4096];
+      (void)::recv(connection, buffer, sizeof buffer, 0);
+      const std::string answer = "{\"not\": \"http\"}\n";
+      (void)::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::close(connection);
+    });
+  }
+  ~NotHttpPeer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
 class CurlHttpTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,7 +129,9 @@ TEST_F(CurlHttpTransportTest, SendsMethodHeadersAndBodyAsGivenAndAnswersTheWhole
     std::string method;
     std::string body;
   };
-  for (const Case& c : {Case{"GET", ""}, Case{"POST", "{\"a\":1}"}, Case{"PUT", "{\n    \"b\": 2\n}"}, Case{"PUT", ""}}) {
+  // In this order, so that each request runs on the handle the one before left behind.
+  for (const Case& c : {Case{"GET", ""}, Case{"POST", "{\"a\":1}"}, Case{"PUT", "{\n    \"b\": 2\n}"}, Case{"PUT", ""},
+                        Case{"GET", ""}, Case{"POST", ""}, Case{"GET", ""}}) {
     SCOPED_TRACE(c.method + " " + c.body);
     auto response = runBlocking(transport_.send(request(
         c.method, server_.url("/echo"), {{"X-First", "1"}, {"Content-Type", "application/json"}}, c.body)));
@@ -100,6 +146,16 @@ TEST_F(CurlHttpTransportTest, SendsMethodHeadersAndBodyAsGivenAndAnswersTheWhole
       EXPECT_NE(response.body.find("Content-Length: " + std::to_string(c.body.size()) + "\n"), std::string::npos);
     }
   }
+}
+
+TEST_F(CurlHttpTransportTest, AHeadAfterABodyCarryingRequestSendsNoBodyAndGetsNone) {
+  EXPECT_EQ(runBlocking(transport_.send(request("PUT", server_.url("/echo"), {}, "{}"))).status, 201);
+  auto head = runBlocking(transport_.send(request("HEAD", server_.url("/echo"))));
+  EXPECT_EQ(head.status, 201);
+  EXPECT_TRUE(head.body.empty());
+  auto get = runBlocking(transport_.send(request("GET", server_.url("/echo"))));
+  EXPECT_TRUE(get.body.starts_with("GET\n")) << get.body;
+  EXPECT_TRUE(get.body.ends_with("body=")) << get.body;
 }
 
 TEST_F(CurlHttpTransportTest, ReusesTheConnectionAcrossRequests) {
@@ -124,6 +180,7 @@ TEST_F(CurlHttpTransportTest, FailuresAreTransportExceptionsOfTheirKind) {
   };
   auto slow = request("GET", server_.url("/slow"));
   slow.timeout = 200ms;
+  NotHttpPeer notHttp;
   std::vector<Case> cases = {
       {"time-out", slow, TransportException::Kind::Timeout, "Timeout"},
       {"nothing listens", request("GET", "http://127.0.0.1:" + std::to_string(testing::freePort()) + "/"),
@@ -134,6 +191,7 @@ TEST_F(CurlHttpTransportTest, FailuresAreTransportExceptionsOfTheirKind) {
       {"bad header name", request("GET", server_.url("/echo"), {{"X A", "1"}}), TransportException::Kind::Failure,
        "header name"},
       {"long header line", request("GET", server_.url("/long-header")), TransportException::Kind::Failure, "The answer's headers exceed"},
+      {"answer without a status line", request("GET", notHttp.url()), TransportException::Kind::Failure, "not HTTP"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,6 +291,164 @@ TEST_F(CurlHttpTransportTest, TransfersBeyondTheCapWaitInLineAndTheirTimeOutCoun
   ASSERT_EQ(patientOutcome.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(slowOutcome.get(), "late");
   EXPECT_TRUE(patientOutcome.get().starts_with("GET\n")) << "the next in line runs once the slot frees";
+}
+
+TEST_F(CurlHttpTransportTest, CancellingFreesTheTransfersSlotAtOnceAndAnotherOriginNeverWaitsInItsLine) {
+  LocalHttpServer other;
+  addEcho(other.server());
+  other.start();
+  CurlHttpTransport oneAtATime(CurlHttpTransport::Limits{.maxActiveTransfers = 1});
+  std::atomic<int> outcome{0};
+  auto hung = launch(Dispatchers::io(), sendExpectingCancellation(&oneAtATime, request("GET", server_.url("/slow")), &outcome));
+  std::this_thread::sleep_for(200ms);  // the slow answer holds this origin's only slot
+
+  // Another origin's request runs beside it.
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(runBlocking(oneAtATime.send(request("GET", other.url("/echo")))).status, 201);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+
+  // Withdrawn, the slow transfer leaves its slot to the next request of its origin at once.
+  hung->cancel();
+  started = std::chrono::steady_clock::now();
+  EXPECT_EQ(runBlocking(oneAtATime.send(request("GET", server_.url("/echo")))).status, 201);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);  // the slow answer takes 2 s
+  EXPECT_EQ(outcome.load(), 2);
+}
+
+std::vector<nlohmann::json> recordedOf(testing::TestBackend& backend, const std::string& method) {
+  std::vector<nlohmann::json> found;
+  for (const auto& entry : nlohmann::json::parse(backend.requests())) {
+    if (entry["method"] == method) found.push_back(entry);
+  }
+  return found;
+}
+
+// A kept-alive connection that the peer closes after reading the next request whole: libcurl
+// sends that request again on a new connection unless the transport forbids the reuse.
+TEST(CurlHttpTransportFaultTest, ARequestOtherThanGetOrHeadReachesThePeerAtMostOnce) {
+  auto backend = testing::TestBackend::withToken("t");
+  CurlHttpTransport transport;
+  const std::vector<HttpHeader> headers = {{"Authorization", "t"}, {"Content-Type", "application/json"}};
+  const std::string user = R"({"email":"a@b.io","enable_notifications":false,"name":"A","profile_picture":""})";
+  struct Case {
+    std::string method;
+    std::size_t sends;  // how often the request reaches the peer
+  };
+  // A GET sent again is harmless and accepted.
+  for (const Case& c : {Case{"PUT", 1}, Case{"POST", 1}, Case{"GET", 2}}) {
+    SCOPED_TRACE(c.method);
+    // A first exchange leaves a kept-alive connection behind.
+    EXPECT_EQ(runBlocking(transport.send(request("POST", backend.baseUrl() + "/user", headers))).status, 200);
+    EXPECT_EQ(runBlocking(transport.send(request("GET", backend.baseUrl() + "/user", headers))).status, 200);
+    backend.reset();
+    backend.next({.mode = "closeAfterRead"});
+    try {
+      auto answer = runBlocking(transport.send(request(c.method, backend.baseUrl() + "/user", headers,
+                                                       c.method == "GET" ? "" : user)));
+      EXPECT_EQ(c.sends, 2u) << "answered " << answer.status << " " << answer.body;
+    } catch (const TransportException& e) {
+      EXPECT_EQ(c.sends, 1u) << e.what();
+      EXPECT_EQ(e.kind(), TransportException::Kind::Failure);
+    }
+    EXPECT_EQ(recordedOf(backend, c.method).size(), c.sends);
+  }
+}
+
+TEST(CurlHttpTransportFaultTest, AFinalInformationalStatusIsTheAnswer) {
+  auto backend = testing::TestBackend::withToken("t");
+  CurlHttpTransport transport;
+  for (int status : {199, 150}) {
+    SCOPED_TRACE(status);
+    backend.next({.mode = "final1xx", .status = status});
+    auto answer = runBlocking(transport.send(request("GET", backend.baseUrl() + "/user", {{"Authorization", "t"}})));
+    EXPECT_EQ(answer.status, status);
+    EXPECT_EQ(headerValue(answer, "X-Final"), "yes");
+    EXPECT_EQ(headerValue(answer, "Content-Type"), "application/json");
+    EXPECT_EQ(answer.body, R"({"code":)" + std::to_string(status) + R"(,"message":"Final informational answer"})");
+  }
+  // The connection after such an answer is not used again by mistake: the next request is fine.
+  EXPECT_EQ(runBlocking(transport.send(request("GET", backend.baseUrl() + "/user", {{"Authorization", "t"}}))).status, 404);
+}
+
+struct BurstOutcomes {
+  std::atomic<int> answered{0};
+  std::atomic<int> failed{0};
+  std::mutex mutex;
+  std::string firstFailure;
+  void fail(std::string what) {
+    std::lock_guard lock(mutex);
+    if (firstFailure.empty()) firstFailure = std::move(what);
+    failed.fetch_add(1);
+  }
+};
+
+Task<void> countAnswer(std::shared_ptr<HttpTransport> transport, TransportRequest r, BurstOutcomes* outcomes) {
+  try {
+    auto response = co_await transport->send(std::move(r));
+    if (response.status == 200) {
+      outcomes->answered.fetch_add(1);
+    } else {
+      outcomes->fail("status " + std::to_string(response.status));
+    }
+  } catch (const std::exception& e) {
+    outcomes->fail(e.what());
+  }
+}
+
+// Bursts of requests from the I/O workers, the way the client's callers send them: the answers
+// arrive on the workers that wait for them, and every burst ends whole.
+TEST(CurlHttpTransportConcurrencyTest, BurstsFromThePoolWorkersAllEnd) {
+  constexpr int kBurst = 64;
+  auto backend = testing::TestBackend::withToken("t", 2 * kBurst);
+  auto transport = std::make_shared<CurlHttpTransport>();
+  const std::vector<HttpHeader> headers = {{"Authorization", "t"}};
+  EXPECT_EQ(runBlocking(transport->send(request("POST", backend.baseUrl() + "/user", headers))).status, 200);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    BurstOutcomes outcomes;
+    for (int i = 0; i < kBurst; ++i) {
+      launch(Dispatchers::io(), countAnswer(transport, request("GET", backend.baseUrl() + "/user", headers), &outcomes));
+    }
+    const bool ended = testing::eventually([&] { return outcomes.answered.load() + outcomes.failed.load() == kBurst; }, 20s);
+    std::lock_guard lock(outcomes.mutex);
+    ASSERT_TRUE(ended) << outcomes.answered.load() << " answered, " << outcomes.failed.load() << " failed, the first with "
+                       << outcomes.firstFailure;
+    EXPECT_EQ(outcomes.failed.load(), 0) << outcomes.firstFailure;
+  }
+}
+
+Task<void> sendBlockingInto(std::shared_ptr<HttpTransport> transport, TransportRequest r, BurstOutcomes* outcomes) {
+  // The way the client waits for its token: a nested loop that holds this worker.
+  try {
+    auto response = runBlocking(transport->send(std::move(r)));
+    if (response.status == 200) {
+      outcomes->answered.fetch_add(1);
+    } else {
+      outcomes->fail("status " + std::to_string(response.status));
+    }
+  } catch (const std::exception& e) {
+    outcomes->fail(e.what());
+  }
+  co_return;
+}
+
+// Every I/O worker blocked in a nested loop on a request of its own: no answer may need a free
+// worker to arrive.
+TEST(CurlHttpTransportConcurrencyTest, RequestsAwaitedInNestedLoopsOnEveryIoWorkerAllEnd) {
+  const int workers = static_cast<int>(Dispatchers::ioThreadCount());
+  auto backend = testing::TestBackend::withToken("t", 2 * workers);
+  auto transport = std::make_shared<CurlHttpTransport>();
+  const std::vector<HttpHeader> headers = {{"Authorization", "t"}};
+  EXPECT_EQ(runBlocking(transport->send(request("POST", backend.baseUrl() + "/user", headers))).status, 200);
+  backend.next({.mode = "delay", .delayMs = 300, .count = workers + 8});
+  BurstOutcomes outcomes;
+  for (int i = 0; i < workers + 8; ++i) {
+    launch(Dispatchers::io(), sendBlockingInto(transport, request("GET", backend.baseUrl() + "/user", headers), &outcomes));
+  }
+  const bool ended = testing::eventually([&] { return outcomes.answered.load() + outcomes.failed.load() == workers + 8; }, 30s);
+  std::lock_guard lock(outcomes.mutex);
+  ASSERT_TRUE(ended) << outcomes.answered.load() << " answered, " << outcomes.failed.load() << " failed";
+  EXPECT_EQ(outcomes.failed.load(), 0) << outcomes.firstFailure;
 }
 
 TEST(CurlHttpTransportTlsTest, APeerWithAnUntrustedCertificateIsATransportFailure) {
