@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/goal_report.h"
+#include "bench/ready_auth_api.h"
 #include "corvanta/core/coroutines/coroutines.h"
 #include "corvanta/data/core/network/http_client.h"
 #include "corvanta/models/remote/user/user_response.h"
@@ -33,20 +34,6 @@ const std::string& token() {
   static const std::string text = "eyJhbGciOiJSUzI1NiJ9." + std::string(860, 'T');
   return text;
 }
-
-class ReadyAuthApi final : public AuthApi {
- public:
-  Task<std::string> token() override { co_return corvanta::token(); }
-  Task<std::string> facebookLogin(std::optional<AnyValue>) override { co_return ""; }
-  Task<void> forgotPassword(std::string) override { co_return; }
-  Task<bool> isEmailVerified() override { co_return false; }
-  Task<std::string> loginAnonymous() override { co_return ""; }
-  Task<std::string> loginWithCredentials(std::string, std::string) override { co_return ""; }
-  Task<std::string> processGoogleLogin(std::string) override { co_return ""; }
-  Task<std::string> registerUserCredentials(std::string, std::string) override { co_return ""; }
-  Task<void> verifyEmail() override { co_return; }
-};
-
 // The answer the test backend gives to GET "user", handed back at once.
 class InstantTransport final : public HttpTransport {
  public:
@@ -70,7 +57,7 @@ class InstantTransport final : public HttpTransport {
 
 struct Setup {
   std::shared_ptr<InstantTransport> transport = std::make_shared<InstantTransport>();
-  HttpClient client{"http://127.0.0.1:8080", std::make_shared<ReadyAuthApi>(), HttpClientOptions{.transport = transport}};
+  HttpClient client{"http://127.0.0.1:8080", std::make_shared<bench::ReadyAuthApi>(token()), HttpClientOptions{.transport = transport}};
 };
 
 Setup& setup() {

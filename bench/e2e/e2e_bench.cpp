@@ -209,18 +209,6 @@ struct BareSignIn {
   }
 };
 
-// The container's start with its backend client aimed at `baseUrl`.
-void startContainer(const std::string& baseUrl) {
-  GlobalContext::startContainer([baseUrl] {
-    auto modules = appModules();
-    auto localBackend = std::make_shared<Module>();
-    localBackend->single<HttpClient>(
-        [baseUrl](Scope& s) { return HttpClientProvider::jsonClient(baseUrl, s.get<AuthApi>()); });
-    modules.push_back(localBackend);
-    return modules;
-  });
-}
-
 struct LoginTimes {
   std::vector<double> library;  // ms
   std::vector<double> bare;     // ms
@@ -300,7 +288,7 @@ int fastAuthChild() {
     LoginTimes times;
     {
       QuietStandardError quiet;
-      startContainer(backend.baseUrl());
+      testing::startContainerWithBackendAt(backend.baseUrl());
       times = compareLogins(hostAndPort, "fake-api-key", backend.baseUrl(), dir, 200);
     }
     for (std::size_t i = 0; i < times.library.size() && i < times.bare.size(); ++i) {

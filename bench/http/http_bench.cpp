@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ready_auth_api.h"
 #include "corvanta/core/coroutines/coroutines.h"
 #include "corvanta/data/core/network/http_client.h"
 #include "corvanta/models/remote/user/user_response.h"
@@ -37,26 +38,12 @@ struct UserRoute {
   static constexpr std::string_view kPath = "user";
 };
 
-// Answers the token at once: the token fetch is left out of both sides.
-class ReadyAuthApi final : public AuthApi {
- public:
-  Task<std::string> token() override { co_return kToken; }
-  Task<std::string> facebookLogin(std::optional<AnyValue>) override { co_return ""; }
-  Task<void> forgotPassword(std::string) override { co_return; }
-  Task<bool> isEmailVerified() override { co_return false; }
-  Task<std::string> loginAnonymous() override { co_return ""; }
-  Task<std::string> loginWithCredentials(std::string, std::string) override { co_return ""; }
-  Task<std::string> processGoogleLogin(std::string) override { co_return ""; }
-  Task<std::string> registerUserCredentials(std::string, std::string) override { co_return ""; }
-  Task<void> verifyEmail() override { co_return; }
-};
-
 testing::TestBackend* startedBackend = nullptr;
 
 testing::TestBackend& backend() {
   static auto* instance = startedBackend = [] {
     auto* b = new testing::TestBackend(testing::TestBackend::withToken(kToken, 512));
-    HttpClient client(b->baseUrl(), std::make_shared<ReadyAuthApi>());
+    HttpClient client(b->baseUrl(), std::make_shared<bench::ReadyAuthApi>(kToken));
     runBlocking(client.post<UserResponse>(UserRoute{}));
     return b;
   }();
@@ -64,7 +51,7 @@ testing::TestBackend& backend() {
 }
 
 std::shared_ptr<HttpClient> client() {
-  static auto instance = std::make_shared<HttpClient>(backend().baseUrl(), std::make_shared<ReadyAuthApi>());
+  static auto instance = std::make_shared<HttpClient>(backend().baseUrl(), std::make_shared<bench::ReadyAuthApi>(kToken));
   return instance;
 }
 

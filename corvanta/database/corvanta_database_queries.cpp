@@ -79,15 +79,8 @@ const std::string& CorvantaDatabaseQueries::deleteOtherProfilesSql() {
 // A row that already holds every value is left alone, so an unchanged profile writes nothing.
 const std::string& CorvantaDatabaseQueries::upsertProfileSql() {
   static const NoDestroy<std::string> sql(
-      "INSERT INTO Profile(\n"
-      "    email,\n"
-      "    name,\n"
-      "    notificationsEnabled,\n"
-      "    profilePicture,\n"
-      "    pushId,\n"
-      "    type\n"
-      ") VALUES (?, ?, ?, ?, ?, ?)\n"
-      "ON CONFLICT(email) DO UPDATE SET\n"
+      insertProfileSql() +
+      "\nON CONFLICT(email) DO UPDATE SET\n"
       "    name = excluded.name,\n"
       "    notificationsEnabled = excluded.notificationsEnabled,\n"
       "    profilePicture = excluded.profilePicture,\n"

@@ -20,6 +20,7 @@
 #include "corvanta/core/di/user_use_cases_factory.h"
 #include "corvanta/models/ui/user/user_ui.h"
 #include "tests/e2e/local_peers.h"
+#include "tests/support/id_token_claims.h"
 
 extern char** environ;
 
@@ -31,18 +32,6 @@ using testing::LocalPeers;
 constexpr const char* kEmailVariable = "CORVANTA_FIRST_LAUNCH_EMAIL";
 constexpr const char* kBackendVariable = "CORVANTA_FIRST_LAUNCH_BACKEND";
 constexpr const char* kPassword = "Secret-123";
-
-// The library started as LocalPeers starts it, its backend client aimed at `base`.
-void startContainerAt(const std::string& base) {
-  GlobalContext::startContainer([base] {
-    auto modules = appModules();
-    auto localBackend = std::make_shared<Module>();
-    localBackend->single<HttpClient>(
-        [base](Scope& s) { return HttpClientProvider::jsonClient(base, s.get<AuthApi>()); });
-    modules.push_back(localBackend);
-    return modules;
-  });
-}
 
 template <class T>
 Task<void> keepFirst(Flow<ResultState<T>> stream, std::shared_ptr<std::optional<ResultState<T>>> item) {
@@ -59,27 +48,6 @@ T firstSuccess(Flow<ResultState<T>> stream) {
     throw std::runtime_error("no success item: " + (*item ? (*item)->toString() : std::string("nothing")));
   }
   return *(*item)->getOrNull();
-}
-
-// The claims of an emulator ID token (an unsigned JWT).
-nlohmann::json claimsOf(const std::string& idToken) {
-  const auto first = idToken.find('.');
-  const auto second = idToken.find('.', first + 1);
-  if (first == std::string::npos || second == std::string::npos) return nlohmann::json();
-  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string decoded;
-  int buffer = 0, bits = 0;
-  for (char c : idToken.substr(first + 1, second - first - 1)) {
-    const auto value = alphabet.find(c);
-    if (value == std::string::npos) break;
-    buffer = (buffer << 6) | static_cast<int>(value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      decoded += static_cast<char>((buffer >> bits) & 0xFF);
-    }
-  }
-  return nlohmann::json::parse(decoded, nullptr, false);
 }
 
 // Runs this test program again with only the first launch's step; its exit status.
@@ -106,7 +74,7 @@ TEST(KeptSessionAcrossLaunches, DISABLED_FirstLaunchSignsUp) {
   const char* email = std::getenv(kEmailVariable);
   const char* backend = std::getenv(kBackendVariable);
   if (!email || !backend) GTEST_SKIP() << "only run as the first launch";
-  startContainerAt(backend);
+  testing::startContainerWithBackendAt(backend);
   const UserResponse registered =
       firstSuccess(AuthUseCasesFactory::shared().registerEmailUseCase()->invoke(email, kPassword));
   EXPECT_EQ(registered.user().email(), email);
@@ -126,7 +94,7 @@ TEST(KeptSessionAcrossLaunches, SecondLaunchIsSignedInAsTheFirstAndReadsTheProfi
 
   peers.startContainer();
   const std::string token = firstSuccess(AuthUseCasesFactory::shared().tokenUseCase()->invoke());
-  const nlohmann::json claims = claimsOf(token);
+  const nlohmann::json claims = testing::idTokenClaims(token);
   EXPECT_EQ(claims.value("email", ""), email);
   const std::string uid = claims.value("user_id", "");
   ASSERT_FALSE(uid.empty()) << claims.dump();

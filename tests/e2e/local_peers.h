@@ -21,6 +21,17 @@
 #include "tests/support/peer_process.h"
 
 namespace corvanta::testing {
+// The library's start with its seven modules, the backend client alone aimed at `base`.
+inline void startContainerWithBackendAt(const std::string& base) {
+  GlobalContext::startContainer([base] {
+    auto modules = appModules();
+    auto localBackend = std::make_shared<Module>();
+    localBackend->single<HttpClient>(
+        [base](Scope& s) { return HttpClientProvider::jsonClient(base, s.get<AuthApi>()); });
+    modules.push_back(localBackend);
+    return modules;
+  });
+}
 
 class LocalPeers {
  public:
@@ -49,16 +60,7 @@ class LocalPeers {
   const std::string& directory() const noexcept { return dir_; }
   const std::string& baseUrl() const noexcept { return baseUrl_; }
 
-  void startContainer() const {
-    GlobalContext::startContainer([base = baseUrl_] {
-      auto modules = appModules();
-      auto localBackend = std::make_shared<Module>();
-      localBackend->single<HttpClient>(
-          [base](Scope& s) { return HttpClientProvider::jsonClient(base, s.get<AuthApi>()); });
-      modules.push_back(localBackend);
-      return modules;
-    });
-  }
+  void startContainer() const { startContainerWithBackendAt(baseUrl_); }
 
   void startBackend() {
     const std::string& base = baseUrl_;

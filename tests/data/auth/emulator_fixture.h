@@ -16,6 +16,7 @@
 #include "corvanta/data/core/network/http_transport.h"
 #include "corvanta/platform/firebase/rest_firebase_auth.h"
 #include "tests/support/auth_emulator.h"
+#include "tests/support/id_token_claims.h"
 
 namespace corvanta::testing {
 
@@ -47,25 +48,7 @@ class EmulatorTest : public ::testing::Test {
     return FirebaseAuthSettings::forEmulator(emulator()->hostAndPort(), emulator()->apiKey());
   }
   // The claims of an emulator ID token (an unsigned JWT).
-  static nlohmann::json claimsOf(const std::string& idToken) {
-    const auto first = idToken.find('.');
-    const auto second = idToken.find('.', first + 1);
-    std::string payload = idToken.substr(first + 1, second - first - 1);
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string decoded;
-    int buffer = 0, bits = 0;
-    for (char c : payload) {
-      const auto value = alphabet.find(c);
-      if (value == std::string::npos) break;
-      buffer = (buffer << 6) | static_cast<int>(value);
-      bits += 6;
-      if (bits >= 8) {
-        bits -= 8;
-        decoded += static_cast<char>((buffer >> bits) & 0xFF);
-      }
-    }
-    return nlohmann::json::parse(decoded, nullptr, false);
-  }
+  static nlohmann::json claimsOf(const std::string& idToken) { return idTokenClaims(idToken); }
   std::vector<AuthEmulator::OobCode> oobCodesOf(const std::string& email, const std::string& requestType) {
     std::vector<AuthEmulator::OobCode> found;
     for (const auto& code : emulator()->oobCodes()) {

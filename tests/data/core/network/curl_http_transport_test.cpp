@@ -380,16 +380,19 @@ struct BurstOutcomes {
     if (firstFailure.empty()) firstFailure = std::move(what);
     failed.fetch_add(1);
   }
+  void take(const TransportResponse& response) {
+    if (response.status == 200) {
+      answered.fetch_add(1);
+    } else {
+      fail("status " + std::to_string(response.status));
+    }
+  }
 };
 
 Task<void> countAnswer(std::shared_ptr<HttpTransport> transport, TransportRequest r, BurstOutcomes* outcomes) {
   try {
     auto response = co_await transport->send(std::move(r));
-    if (response.status == 200) {
-      outcomes->answered.fetch_add(1);
-    } else {
-      outcomes->fail("status " + std::to_string(response.status));
-    }
+    outcomes->take(response);
   } catch (const std::exception& e) {
     outcomes->fail(e.what());
   }
@@ -421,11 +424,7 @@ Task<void> sendBlockingInto(std::shared_ptr<HttpTransport> transport, TransportR
   // The way the client waits for its token: a nested loop that holds this worker.
   try {
     auto response = runBlocking(transport->send(std::move(r)));
-    if (response.status == 200) {
-      outcomes->answered.fetch_add(1);
-    } else {
-      outcomes->fail("status " + std::to_string(response.status));
-    }
+    outcomes->take(response);
   } catch (const std::exception& e) {
     outcomes->fail(e.what());
   }
