@@ -32,7 +32,7 @@ TEST_F(AuthBackendTest, ConcurrencyForcedRefreshesReachRequestsWhileEveryIoWorke
   runBlocking(authApi->registerUserCredentials("backend@corvanta.test", "secret1"));
   auto client = std::make_shared<HttpClient>(backend.baseUrl(), authApi);
 
-  ::testing::internal::CaptureStdout();  // the client logs every exchange
+  ::testing::internal::CaptureStderr();  // the client logs every exchange
   runBlocking(client->post<UserResponse>(testing::UserRoute{}));
   testing::RequestOutcomes outcomes;
   for (int i = 0; i < requests; ++i) launch(Dispatchers::io(), testing::fetchUser(client, &outcomes));
@@ -40,7 +40,7 @@ TEST_F(AuthBackendTest, ConcurrencyForcedRefreshesReachRequestsWhileEveryIoWorke
   while (outcomes.done() < requests && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
-  const std::string log = ::testing::internal::GetCapturedStdout();
+  const std::string log = ::testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(outcomes.done(), requests);
   EXPECT_EQ(outcomes.ok.load(), requests) << outcomes.firstError;

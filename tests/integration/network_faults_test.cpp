@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "corvanta/core/coroutines/coroutines.h"
+#include "corvanta/data/core/datastore/data_store_api_impl.h"
+#include "corvanta/data/core/datastore/preferences_store.h"
 #include "corvanta/data/core/network/curl_http_transport.h"
 #include "corvanta/data/core/network/http_client.h"
 #include "corvanta/models/error/server_response_exception.h"
@@ -23,6 +25,7 @@
 #include "corvanta/platform/firebase/auth_error_code.h"
 #include "corvanta/platform/firebase/auth_service_error.h"
 #include "data/auth/emulator_fixture.h"
+#include "data/core/database/temp_home.h"
 #include "data/core/network/user_request_outcomes.h"
 #include "support/test_backend.h"
 
@@ -51,7 +54,8 @@ int connectionsTo(const std::string& baseUrl) {
   return count;
 }
 
-// Runs `task` on the default dispatcher; true when it ended (either way) within `limit`.
+// Runs `task` on the I/O dispatcher, where every use case runs; true when it ended (either way)
+// within `limit`.
 template <class T>
 bool endsWithin(Task<T> task, std::chrono::milliseconds limit) {
   auto done = std::make_shared<std::promise<void>>();
@@ -63,11 +67,16 @@ bool endsWithin(Task<T> task, std::chrono::milliseconds limit) {
     }
     signal->set_value();
   };
-  launch(Dispatchers::defaultDispatcher(), run(std::move(task), done));
+  launch(Dispatchers::io(), run(std::move(task), done));
   return outcome.wait_for(limit) == std::future_status::ready;
 }
 
-Task<void> noop() { co_return; }
+// Withdrawing 400 transfers takes a few milliseconds; the sanitizers slow every step several fold.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr auto kCancelLimit = 500ms;
+#else
+constexpr auto kCancelLimit = 100ms;
+#endif
 
 class NetworkFaultsTest : public testing::EmulatorTest {};
 
@@ -77,7 +86,10 @@ TEST_F(NetworkFaultsTest, AHungBackendDelaysOnlyItsOwnRequestsAndCancelledOnesLe
   runBlocking(authApi->registerUserCredentials("other@corvanta.test", "secret1"));
   runBlocking(authApi->registerUserCredentials("hung@corvanta.test", "secret1"));
   auto client = std::make_shared<HttpClient>(backend.baseUrl(), authApi);
-  ::testing::internal::CaptureStdout();  // the client logs every exchange
+  ::testing::internal::CaptureStderr();  // the client logs every exchange
+  testing::TempHome home;
+  DataStoreApiImpl settings(
+      std::make_shared<PreferenceDataStore>([p = home / "Documents/corvanta.preferences_pb"] { return p; }));
   runBlocking(client->post<UserResponse>(testing::UserRoute{}));
   const int connectionsBefore = connectionsTo(backend.baseUrl());
 
@@ -90,8 +102,9 @@ TEST_F(NetworkFaultsTest, AHungBackendDelaysOnlyItsOwnRequestsAndCancelledOnesLe
   while (backend.inFlight() < 256 && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
   const int held = backend.inFlight();
 
-  // Meanwhile the I/O workers are free, and the authentication service answers in its usual time.
-  const bool ioWorkerFree = endsWithin(noop(), 1s);
+  // Meanwhile the I/O workers are free (a settings save, purely local, ends at once), and the
+  // authentication service answers in its usual time.
+  const bool settingsSaved = endsWithin(settings.save(AppInfo(false, "saved", LocalType::PREMIUM)), 1s);
   auto started = Clock::now();
   const bool tokenFetched = endsWithin(authApi->token(), 5s);
   const bool signedIn = endsWithin(authApi->loginWithCredentials("other@corvanta.test", "secret1"), 5s);
@@ -113,16 +126,17 @@ TEST_F(NetworkFaultsTest, AHungBackendDelaysOnlyItsOwnRequestsAndCancelledOnesLe
     std::this_thread::sleep_for(10ms);
     connections = connectionsTo(backend.baseUrl());
   }
-  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(held, 256) << "the backend holds one line's worth of reads";
-  EXPECT_TRUE(ioWorkerFree) << "no free I/O worker";
+  EXPECT_TRUE(settingsSaved) << "no free I/O worker";
+  EXPECT_EQ(runBlocking(settings.settings().first()).token(), "saved");
   EXPECT_TRUE(tokenFetched);
   EXPECT_TRUE(signedIn);
   EXPECT_LT(authTime, 5s);
   EXPECT_EQ(endedBeforeCancel, 0);
   EXPECT_TRUE(allEnded);
-  EXPECT_LT(cancelTime, 100ms);
+  EXPECT_LT(cancelTime, kCancelLimit);
   EXPECT_LE(connections, connectionsBefore) << connectionsHeld << " right after the cancels";
 }
 
@@ -131,14 +145,14 @@ TEST_F(NetworkFaultsTest, AFinalInformationalStatusFailsTheStatusCheck) {
   runBlocking(authApi->registerUserCredentials("final@corvanta.test", "secret1"));
   auto client = std::make_shared<HttpClient>(backend.baseUrl(), authApi);
   backend.next({.mode = "final1xx", .status = 199});
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   std::exception_ptr failure;
   try {
     runBlocking(client->get<UserResponse>(testing::UserRoute{}));
   } catch (...) {
     failure = std::current_exception();
   }
-  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
   try {
     if (failure) std::rethrow_exception(failure);
     ADD_FAILURE() << "a 199 answer passed the status check";

@@ -141,6 +141,11 @@ std::string originOf(std::string_view url) {
   return origin;
 }
 
+// A wait ended by cancellation. Only the value is compared: waits cancelled by the exit handler
+// still complete on other threads while the process destroys its statics, error categories
+// among them, and comparing codes would call into a destroyed category.
+bool wasAborted(const asio::error_code& error) { return error.value() == asio::error::operation_aborted; }
+
 // Only GET and HEAD may be sent twice (RFC 9110 section 9.2.2).
 bool isIdempotentRead(const std::string& method) { return method == "GET" || method == "HEAD"; }
 
@@ -353,14 +358,14 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     std::weak_ptr<Watch> weakWatch = watch;
     if (!watch->owner) {
       watch->descriptor.async_wait(wait, [this, weakWatch = std::move(weakWatch), direction](const asio::error_code& error) {
-        if (error == asio::error::operation_aborted) return;
+        if (wasAborted(error)) return;
         if (auto watched = weakWatch.lock()) onReady(watched, direction);
       });
       return;
     }
     watch->descriptor.async_wait(
         wait, [weak = weak_from_this(), weakWatch = std::move(weakWatch), direction](const asio::error_code& error) {
-          if (error == asio::error::operation_aborted) return;
+          if (wasAborted(error)) return;
           auto engine = weak.lock();
           auto watched = weakWatch.lock();
           if (engine && watched) engine->onReady(watched, direction);
@@ -404,7 +409,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     timerAt_ = deadline_;
     timer_.expires_at(timerAt_);
     timer_.async_wait([this](const asio::error_code& error) {
-      if (error != asio::error::operation_aborted) onTimerFired();
+      if (!wasAborted(error)) onTimerFired();
     });
   }
 
@@ -554,7 +559,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     sweepArmed_ = true;
     sweep_.expires_after(kWaitingSweep);
     sweep_.async_wait([this](const asio::error_code& error) {
-      if (error != asio::error::operation_aborted) sweepWaiting();
+      if (!wasAborted(error)) sweepWaiting();
     });
   }
 

@@ -40,7 +40,7 @@ TEST(HttpClientConcurrencyTest, AThousandRequestsInFlightAddNoThread) {
   constexpr int kRequests = 1000;
   auto backend = TestBackend::withToken(kToken, kRequests + 64);
   auto client = std::make_shared<HttpClient>(backend.baseUrl(), TestAuthApi::answering(kToken));
-  ::testing::internal::CaptureStdout();  // two log messages per request
+  ::testing::internal::CaptureStderr();  // two log messages per request
   runBlocking(client->post<UserResponse>(testing::UserRoute{}));  // the transport exists now
   Dispatchers::io();                                     // and the I/O pool with its workers
   const std::size_t before = threadCount();
@@ -54,7 +54,7 @@ TEST(HttpClientConcurrencyTest, AThousandRequestsInFlightAddNoThread) {
   const bool allInFlight = eventually([&] { return backend.inFlight() == running; }, 60s);
   const std::size_t during = threadCount();
   const bool allDone = eventually([&] { return outcomes.done() == kRequests; }, 120s);
-  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
 
   EXPECT_TRUE(allInFlight);
   EXPECT_EQ(during, before);
@@ -81,13 +81,13 @@ TEST(HttpClientConcurrencyTest, TokensAnsweredLaterReachRequestsWhileEveryIoWork
   auto auth = std::make_shared<TestAuthApi>([gateUrl] { return fetchToken(gateUrl); });
   auto client = std::make_shared<HttpClient>(backend.baseUrl(), auth);
 
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   HttpClient registering(backend.baseUrl(), TestAuthApi::answering(kToken));
   runBlocking(registering.post<UserResponse>(testing::UserRoute{}));
   testing::RequestOutcomes outcomes;
   for (int i = 0; i < requests; ++i) launch(Dispatchers::io(), testing::fetchUser(client, &outcomes));
   const bool allDone = eventually([&] { return outcomes.done() == requests; }, 90s);
-  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
 
   EXPECT_TRUE(allDone);
   EXPECT_EQ(outcomes.ok.load(), requests) << outcomes.firstError;
