@@ -145,14 +145,6 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
     const bool all = gateOpened_.wait_for(lock, std::chrono::seconds(30), [&] { return gateArrivals_ >= waiters; });
     res.set_content(all ? "all" : "timeout", "text/plain");
   });
-  // Any other POST: 404, unless a connection fault is queued (a stand-in for other services).
-  server_.Post(R"(/(?!control/).*)", [this](const httplib::Request& req, httplib::Response& res) {
-    if (applyConnectionFault(req)) {
-      answerError(res, 503, "Released");
-    } else {
-      answerError(res, 404, "No such resource " + req.path);
-    }
-  });
   server_.Post("/control/release", [this](const httplib::Request&, httplib::Response& res) {
     releaseHeld();
     res.set_content("{}", "application/json");
@@ -224,6 +216,15 @@ TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::
                       "application/json");
     });
   }
+  // Any other POST: 404, unless a connection fault is queued (a stand-in for other services).
+  // Registered last: the server takes the first route that matches.
+  server_.Post(R"(/(?!control/).*)", [this](const httplib::Request& req, httplib::Response& res) {
+    if (applyConnectionFault(req)) {
+      answerError(res, 503, "Released");
+    } else {
+      answerError(res, 404, "No such resource " + req.path);
+    }
+  });
 }
 
 bool TestBackendServer::run() {
