@@ -57,12 +57,12 @@ int portOf(const sockaddr_storage& address) {
   return -1;
 }
 
-// The descriptor of the connection that carried `req`: the HTTP library does not hand it out, so
-// it is found by the connection's two ports among this process's sockets.
-int connectionOf(const httplib::Request& req) {
+// Calls `visit(fd, localPort, peerPort)` for each connected socket of this process until it
+// answers true: the HTTP library keeps no list of its connections, so they are found here.
+template <class Visit>
+void forEachConnection(Visit visit) {
   DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return -1;
-  int found = -1;
+  if (!dir) return;
   while (dirent* entry = readdir(dir)) {
     const int fd = std::atoi(entry->d_name);
     if (fd <= 2 || fd == dirfd(dir)) continue;
@@ -70,14 +70,20 @@ int connectionOf(const httplib::Request& req) {
     socklen_t localLength = sizeof local, peerLength = sizeof peer;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
         getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
-      continue;
+      continue;  // not a socket, or not connected (a listening socket)
     }
-    if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) {
-      found = fd;
-      break;
-    }
+    if (visit(fd, portOf(local), portOf(peer))) break;
   }
   closedir(dir);
+}
+
+// The descriptor of the connection that carried `req`, found by its two ports.
+int connectionOf(const httplib::Request& req) {
+  int found = -1;
+  forEachConnection([&](int fd, int localPort, int peerPort) {
+    if (localPort == req.local_port && peerPort == req.remote_port) found = fd;
+    return found >= 0;
+  });
   return found;
 }
 
@@ -251,29 +257,13 @@ void TestBackendServer::stop() {
 }
 
 void TestBackendServer::closeIdleConnections() const {
-  // The HTTP library keeps no list of its connections, and a connection waiting in keep-alive is
-  // served again when the client sends on it, stop or not. Every connected socket on our port is one
-  // of them: shutting its reading side wakes the wait with end of input, the worker closes it, and
-  // an answer being written still goes out.
-  DIR* fds = ::opendir("/proc/self/fd");
-  if (fds == nullptr) return;
-  while (const dirent* entry = ::readdir(fds)) {
-    const int fd = std::atoi(entry->d_name);
-    if (fd <= 2 || fd == ::dirfd(fds)) continue;
-    sockaddr_storage local{};
-    sockaddr_storage peer{};
-    socklen_t localLength = sizeof local;
-    socklen_t peerLength = sizeof peer;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
-      continue;  // not a socket, or not connected (the listening socket)
-    }
-    int port = -1;
-    if (local.ss_family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
-    if (local.ss_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
-    if (port == settings_.port) ::shutdown(fd, SHUT_RD);
-  }
-  ::closedir(fds);
+  // A connection waiting in keep-alive is served again when the client sends on it, stop or not.
+  // Every connected socket on our port is one of them: shutting its reading side wakes the wait
+  // with end of input, the worker closes it, and an answer being written still goes out.
+  forEachConnection([this](int fd, int localPort, int) {
+    if (localPort == settings_.port) ::shutdown(fd, SHUT_RD);
+    return false;
+  });
 }
 
 std::string TestBackendServer::selfUrl() const {

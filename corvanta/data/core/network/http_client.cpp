@@ -138,10 +138,10 @@ Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::
   headers.reserve(7);
   if (authApi_) {
     // Blocks this thread in a nested event loop until the token or its error arrives; the wait is
-    // not tied to this request's cancellation and is not part of its time-out. The token's
-    // completion is settled on the thread of whoever answers it (the HTTP transport's own thread
-    // for a Firebase request) and resumes the token task on this nested loop, so it never needs
-    // another worker of this thread's dispatcher: every I/O worker may wait here at once.
+    // not tied to this request's cancellation and is not part of its time-out. A Firebase request
+    // made here is driven by this nested loop itself, and any other answer resumes the token task
+    // on this loop, so it never needs another worker of this thread's dispatcher: every I/O worker
+    // may wait here at once.
     std::string token = runBlocking(authApi_->token());
     headers.push_back({"Authorization", std::move(token)});
   }
