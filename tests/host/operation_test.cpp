@@ -446,6 +446,9 @@ TEST(HostFlowConcurrency, AHostFlowFailingEndsTheLibrarysCollectionWithAHostErro
     runBlocking(collectAll(numbers));
     ADD_FAILURE() << "the collection should fail";
   } catch (const HostError& e) {
+    // The producer drops its last references to the collection (and so to this error) as it
+    // ends: joined first, that happens before this read.
+    host.producer.join();
     EXPECT_EQ(e.hostError().get(), host.failWith.get());
   }
 }

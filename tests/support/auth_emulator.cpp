@@ -76,7 +76,12 @@ std::string AuthEmulator::hostAndPort() const { return "127.0.0.1:" + std::to_st
 std::string AuthEmulator::baseUrl() const { return "http://" + hostAndPort(); }
 
 bool AuthEmulator::clearAccounts() {
-  const auto reply = httpRequest("DELETE", baseUrl() + "/emulator/v1/projects/" + projectId_ + "/accounts");
+  // An overloaded emulator sometimes resets a fresh connection; the deletion is idempotent, so a
+  // request that got no answer at all is sent again.
+  HttpReply reply;
+  for (int attempt = 0; attempt < 3 && reply.status == 0; ++attempt) {
+    reply = httpRequest("DELETE", baseUrl() + "/emulator/v1/projects/" + projectId_ + "/accounts");
+  }
   return reply.status >= 200 && reply.status < 300;
 }
 

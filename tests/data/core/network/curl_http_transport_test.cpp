@@ -312,6 +312,10 @@ TEST_F(CurlHttpTransportTest, CancellingFreesTheTransfersSlotAtOnceAndAnotherOri
   started = std::chrono::steady_clock::now();
   EXPECT_EQ(runBlocking(oneAtATime.send(request("GET", server_.url("/echo")))).status, 201);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);  // the slow answer takes 2 s
+  // The cancelled task records its outcome as it ends, on its own thread.
+  for (started = std::chrono::steady_clock::now(); outcome.load() == 0 && std::chrono::steady_clock::now() - started < 5s;) {
+    std::this_thread::sleep_for(1ms);
+  }
   EXPECT_EQ(outcome.load(), 2);
 }
 
