@@ -620,12 +620,12 @@ std::string selfPath() {
   return length > 0 ? std::string(resolved, static_cast<std::size_t>(length)) : std::string("/proc/self/exe");
 }
 
-int runAll() {
+int runAll(bool signIns, bool reads) {
   testing::stopPeersOnSignals();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
     // (a) against the emulator, in this process's container.
-    {
+    if (signIns) {
       testing::LocalPeers peers(kBackendThreads);
       LoginTimes times;
       {
@@ -640,13 +640,15 @@ int runAll() {
       }
     }
     // (a) against the test backend's token endpoints.
-    if (auto times = runFastAuthChild(selfPath())) {
-      printRatio("LoginEmailUseCase end to end / bare libcurl, against the fast test backend", times->library,
-                 times->bare, 1.05, "ms");
-    } else {
-      fail("the sign-in against the fast test backend did not run");
+    if (signIns) {
+      if (auto times = runFastAuthChild(selfPath())) {
+        printRatio("LoginEmailUseCase end to end / bare libcurl, against the fast test backend", times->library,
+                   times->bare, 1.05, "ms");
+      } else {
+        fail("the sign-in against the fast test backend did not run");
+      }
     }
-    profileReads();
+    if (reads) profileReads();
   } catch (const std::exception& error) {
     fail(std::string("a part could not run: ") + error.what());
   }
@@ -661,11 +663,15 @@ int runAll() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], corvanta::kFastAuthChild) == 0) return corvanta::fastAuthChild();
-  if (argc > 1) {
-    std::fprintf(stderr, "usage: %s (runs every part; takes no arguments)\n", argv[0]);
+  // No argument: every part. "sign-in" or "reads": that part alone.
+  const bool all = argc == 1;
+  const bool signIns = all || (argc == 2 && std::strcmp(argv[1], "sign-in") == 0);
+  const bool reads = all || (argc == 2 && std::strcmp(argv[1], "reads") == 0);
+  if (!signIns && !reads) {
+    std::fprintf(stderr, "usage: %s [sign-in | reads] (no argument: every part)\n", argv[0]);
     return 2;
   }
-  const int status = corvanta::runAll();
+  const int status = corvanta::runAll(signIns, reads);
   std::fflush(stdout);
   // The container's pools and the transport are never stopped; the peers are, by now.
   std::_Exit(status);

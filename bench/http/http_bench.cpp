@@ -3,7 +3,7 @@
 //   easy handle (and, for the record, the transport alone against the same);
 //   64 concurrent GETs through the client / 64 bare transfers on one multi handle.
 // Repetitions run interleaved; each ratio is taken from the medians of the repetitions. The
-// client's request log (always on) goes to /dev/null while the benchmarks run.
+// client's request log (always on, on standard error) goes to /dev/null while the benchmarks run.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -113,6 +113,34 @@ void BM_TransportGet(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TransportGet)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_TransportGet7(benchmark::State& state) {
+  TransportRequest request;
+  request.url = backend().baseUrl() + "/user";
+  request.headers = {{"Authorization", kToken}, {"Accept-Language", getPlatform()->langTag()}, {"Accept", "application/json"},{"Accept-Charset", "UTF-8"},{"User-Agent", "CorvantaSDK HttpClient"},{"Content-Length", "0"},{"Content-Type", "application/json"}};
+  auto transport = HttpTransport::shared();
+  for (auto _ : state) {
+    TransportResponse answer = runBlocking(transport->send(request));
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_TransportGet7)->UseRealTime()->Unit(benchmark::kMicrosecond);
+void BM_ClientNoAuth(benchmark::State& state) {
+  static auto api = std::make_shared<HttpClient>(backend().baseUrl(), nullptr);
+  for (auto _ : state) {
+    auto answer = runBlocking(api->execute("GET", "user", std::nullopt));
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_ClientNoAuth)->UseRealTime()->Unit(benchmark::kMicrosecond);
+void BM_ClientExecute(benchmark::State& state) {
+  auto api = client();
+  for (auto _ : state) {
+    auto answer = runBlocking(api->execute("GET", "user", std::nullopt));
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_ClientExecute)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BareCurlGet(benchmark::State& state) {
   BareHandle handle;
@@ -281,21 +309,23 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
-  // The report keeps the real standard output; the client's log goes to /dev/null.
-  std::fflush(stdout);
-  const int reportFd = dup(STDOUT_FILENO);
-  const int devNull = open("/dev/null", O_WRONLY);
+  // The client's log (standard error) goes to /dev/null: it is part of the work measured, and a
+  // terminal or a pipe reading it would add its own cost. The report keeps standard output and
+  // the benchmark's own errors keep the real standard error.
   corvanta::backend();  // started before the redirection, so its launcher's messages show
-  dup2(devNull, STDOUT_FILENO);
+  std::fflush(stderr);
+  const int errorFd = dup(STDERR_FILENO);
+  const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  dup2(devNull, STDERR_FILENO);
   close(devNull);
-  std::ofstream report("/dev/fd/" + std::to_string(reportFd));
+  std::ofstream errors("/dev/fd/" + std::to_string(errorFd));
   corvanta::MedianRatioReporter reporter;
-  reporter.SetOutputStream(&report);
-  reporter.SetErrorStream(&std::cerr);
+  reporter.SetOutputStream(&std::cout);
+  reporter.SetErrorStream(&errors);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  report.flush();
-  std::fflush(stdout);
-  dup2(reportFd, STDOUT_FILENO);
+  errors.flush();
+  dup2(errorFd, STDERR_FILENO);
+  close(errorFd);
   benchmark::Shutdown();
   delete corvanta::startedBackend;  // stops the backend process
   return 0;
