@@ -114,34 +114,6 @@ void BM_TransportGet(benchmark::State& state) {
 }
 BENCHMARK(BM_TransportGet)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_TransportGet7(benchmark::State& state) {
-  TransportRequest request;
-  request.url = backend().baseUrl() + "/user";
-  request.headers = {{"Authorization", kToken}, {"Accept-Language", getPlatform()->langTag()}, {"Accept", "application/json"},{"Accept-Charset", "UTF-8"},{"User-Agent", "CorvantaSDK HttpClient"},{"Content-Length", "0"},{"Content-Type", "application/json"}};
-  auto transport = HttpTransport::shared();
-  for (auto _ : state) {
-    TransportResponse answer = runBlocking(transport->send(request));
-    benchmark::DoNotOptimize(answer);
-  }
-}
-BENCHMARK(BM_TransportGet7)->UseRealTime()->Unit(benchmark::kMicrosecond);
-void BM_ClientNoAuth(benchmark::State& state) {
-  static auto api = std::make_shared<HttpClient>(backend().baseUrl(), nullptr);
-  for (auto _ : state) {
-    auto answer = runBlocking(api->execute("GET", "user", std::nullopt));
-    benchmark::DoNotOptimize(answer);
-  }
-}
-BENCHMARK(BM_ClientNoAuth)->UseRealTime()->Unit(benchmark::kMicrosecond);
-void BM_ClientExecute(benchmark::State& state) {
-  auto api = client();
-  for (auto _ : state) {
-    auto answer = runBlocking(api->execute("GET", "user", std::nullopt));
-    benchmark::DoNotOptimize(answer);
-  }
-}
-BENCHMARK(BM_ClientExecute)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
 void BM_BareCurlGet(benchmark::State& state) {
   BareHandle handle;
   for (auto _ : state) {
