@@ -1,7 +1,8 @@
 // The HTTP client against bare libcurl, both talking to the local test backend:
 //   one GET of "user" through the client / the same GET with the same headers on a reused
 //   easy handle (and, for the record, the transport alone against the same);
-//   64 concurrent GETs through the client / 64 bare transfers on one multi handle.
+//   64 concurrent GETs through the client on one event loop / 64 bare transfers on one multi
+//   handle on one thread (and, for the record, the same 64 launched on the I/O pool).
 // Repetitions run interleaved; each ratio is taken from the medians of the repetitions. The
 // client's request log (always on, on standard error) goes to /dev/null while the benchmarks run.
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,14 @@ testing::TestBackend& backend() {
 std::shared_ptr<HttpClient> client() {
   static auto instance = std::make_shared<HttpClient>(backend().baseUrl(), std::make_shared<bench::ReadyAuthApi>(kToken));
   return instance;
+}
+
+// The transport-alone cases' request: the token and the content type.
+TransportRequest userRequest() {
+  TransportRequest request;
+  request.url = backend().baseUrl() + "/user";
+  request.headers = {{"Authorization", kToken}, {"Accept", "application/json"}};
+  return request;
 }
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
@@ -103,9 +113,7 @@ void BM_ClientGet(benchmark::State& state) {
 BENCHMARK(BM_ClientGet)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_TransportGet(benchmark::State& state) {
-  TransportRequest request;
-  request.url = backend().baseUrl() + "/user";
-  request.headers = {{"Authorization", kToken}, {"Accept", "application/json"}};
+  const TransportRequest request = userRequest();
   auto transport = HttpTransport::shared();
   for (auto _ : state) {
     TransportResponse answer = runBlocking(transport->send(request));
@@ -127,12 +135,28 @@ void BM_BareCurlGet(benchmark::State& state) {
 }
 BENCHMARK(BM_BareCurlGet)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// 64 requests at once. On one event loop (the goal's case, like the bare side's one thread with
+// one multi handle): 64 tasks on the caller's runBlocking loop, whose sockets that loop drives.
+// On the I/O pool (for the record): 64 tasks launched there, as a host's calls on several threads.
 struct Batch {
   std::mutex mutex;
   std::condition_variable done;
   int remaining = 0;
   int failed = 0;
+  std::optional<Completion<void>> allDone;  // the one-loop case's waiting task
 };
+
+void countOne(Batch* batch, bool ok) {
+  std::optional<Completion<void>> wake;
+  {
+    std::lock_guard lock(batch->mutex);
+    if (!ok) ++batch->failed;
+    if (--batch->remaining > 0) return;
+    batch->done.notify_one();
+    wake = batch->allDone;
+  }
+  if (wake) wake->resume();
+}
 
 Task<void> fetchInto(std::shared_ptr<HttpClient> api, Batch* batch) {
   bool ok = true;
@@ -141,23 +165,8 @@ Task<void> fetchInto(std::shared_ptr<HttpClient> api, Batch* batch) {
   } catch (...) {
     ok = false;
   }
-  std::lock_guard lock(batch->mutex);
-  if (!ok) ++batch->failed;
-  if (--batch->remaining == 0) batch->done.notify_one();
+  countOne(batch, ok);
 }
-
-void BM_Client64Concurrent(benchmark::State& state) {
-  auto api = client();
-  for (auto _ : state) {
-    Batch batch;
-    batch.remaining = kConcurrent;
-    for (int i = 0; i < kConcurrent; ++i) launch(Dispatchers::io(), fetchInto(api, &batch));
-    std::unique_lock lock(batch.mutex);
-    batch.done.wait(lock, [&] { return batch.remaining == 0; });
-    if (batch.failed) state.SkipWithError("a request through the client failed");
-  }
-}
-BENCHMARK(BM_Client64Concurrent)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 Task<void> sendInto(std::shared_ptr<HttpTransport> transport, TransportRequest request, Batch* batch) {
   bool ok = true;
@@ -166,26 +175,54 @@ Task<void> sendInto(std::shared_ptr<HttpTransport> transport, TransportRequest r
   } catch (...) {
     ok = false;
   }
-  std::lock_guard lock(batch->mutex);
-  if (!ok) ++batch->failed;
-  if (--batch->remaining == 0) batch->done.notify_one();
+  countOne(batch, ok);
 }
 
-void BM_Transport64Concurrent(benchmark::State& state) {
-  TransportRequest request;
-  request.url = backend().baseUrl() + "/user";
-  request.headers = {{"Authorization", kToken}, {"Accept", "application/json"}};
-  auto transport = HttpTransport::shared();
+// Starts every task on this task's own loop, then waits until the last has counted itself.
+template <class MakeTask>
+Task<void> allOnThisLoop(Batch* batch, MakeTask make) {
+  CoroutineContext context = co_await currentContext();
+  auto start = [&](Completion<void> done) {
+    batch->allDone = done;
+    for (int i = 0; i < kConcurrent; ++i) launch(context.dispatcher, make(), context.job);
+  };
+  co_await suspendCancellable<void>(start);
+}
+
+template <class MakeTask>
+void runBatches(benchmark::State& state, bool onOneLoop, MakeTask make) {
   for (auto _ : state) {
     Batch batch;
     batch.remaining = kConcurrent;
-    for (int i = 0; i < kConcurrent; ++i) launch(Dispatchers::io(), sendInto(transport, request, &batch));
-    std::unique_lock lock(batch.mutex);
-    batch.done.wait(lock, [&] { return batch.remaining == 0; });
-    if (batch.failed) state.SkipWithError("a request through the transport failed");
+    if (onOneLoop) {
+      runBlocking(allOnThisLoop(&batch, [&] { return make(&batch); }));
+    } else {
+      for (int i = 0; i < kConcurrent; ++i) launch(Dispatchers::io(), make(&batch));
+      std::unique_lock lock(batch.mutex);
+      batch.done.wait(lock, [&] { return batch.remaining == 0; });
+    }
+    if (batch.failed) state.SkipWithError("a request failed");
   }
 }
+
+void BM_Client64Concurrent(benchmark::State& state) {
+  auto api = client();
+  runBatches(state, true, [&](Batch* batch) { return fetchInto(api, batch); });
+}
+BENCHMARK(BM_Client64Concurrent)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Transport64Concurrent(benchmark::State& state) {
+  auto transport = HttpTransport::shared();
+  const TransportRequest request = userRequest();
+  runBatches(state, true, [&](Batch* batch) { return sendInto(transport, request, batch); });
+}
 BENCHMARK(BM_Transport64Concurrent)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Client64OnThePool(benchmark::State& state) {
+  auto api = client();
+  runBatches(state, false, [&](Batch* batch) { return fetchInto(api, batch); });
+}
+BENCHMARK(BM_Client64OnThePool)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_BareMulti64Concurrent(benchmark::State& state) {
   CURLM* multi = curl_multi_init();
@@ -233,6 +270,9 @@ class MedianRatioReporter : public benchmark::ConsoleReporter {
           "BM_BareMulti64Concurrent");
     ratio("64 concurrent GETs through the transport alone / 64 bare transfers (no goal: the transport's share)",
           "BM_Transport64Concurrent", "BM_BareMulti64Concurrent", false);
+    ratio("64 concurrent GETs through the client, launched on the I/O pool / 64 bare transfers (no goal: the "
+          "pool's hand-offs)",
+          "BM_Client64OnThePool", "BM_BareMulti64Concurrent", false);
   }
 
  private:

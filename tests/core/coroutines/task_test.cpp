@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <string>
 #include <thread>
@@ -142,6 +143,46 @@ TEST(RunBlockingConcurrency, RethrowsTheTasksErrorAndEndsAfterASwitchAway) {
     co_return 3;
   };
   EXPECT_EQ(runBlocking(endElsewhere(Dispatchers::io())), 3);
+}
+
+Task<void> leaveWorkOnTheLoop(std::atomic<int>* ran) {
+  CoroutineContext context = co_await currentContext();
+  context.dispatcher->post([ran] { ++*ran; });
+}
+
+// Each thread keeps its loop for later calls: what an ended call left queued on it is dropped,
+// never run inside a later call on the same thread.
+TEST(RunBlockingConcurrency, WorkAnEndedCallLeftOnTheLoopNeverRunsInALaterOne) {
+  std::atomic<int> ran{0};
+  runBlocking(leaveWorkOnTheLoop(&ran));
+  ExternalOperation<int> operation;  // the later call waits, so its loop turns
+  std::thread answer([&] {
+    ASSERT_TRUE(eventually([&] { return operation.pending() == 1; }));
+    operation.answer(5);
+  });
+  EXPECT_EQ(runBlocking(waitOn(&operation)), 5);
+  answer.join();
+  EXPECT_EQ(ran.load(), 0);
+}
+
+Task<int> waitAtEachDepth(int depth, ExternalOperation<int>* operation) {
+  const int here = co_await operation->wait();
+  if (depth == 0) co_return here;
+  co_return here + runBlocking(waitAtEachDepth(depth - 1, operation));
+}
+
+// Calls nested deeper than the loops a thread keeps each turn a loop of their own.
+TEST(RunBlockingConcurrency, NestedCallsWaitAtEveryDepth) {
+  constexpr int kDepth = 6;
+  ExternalOperation<int> operation;
+  std::thread answers([&] {
+    for (int i = 0; i <= kDepth; ++i) {
+      ASSERT_TRUE(eventually([&] { return operation.pending() == 1; }));
+      operation.answer(1);
+    }
+  });
+  EXPECT_EQ(runBlocking(waitAtEachDepth(kDepth, &operation)), kDepth + 1);
+  answers.join();
 }
 
 }  // namespace

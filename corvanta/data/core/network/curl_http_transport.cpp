@@ -258,15 +258,16 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
 
   // A socket libcurl asked us to watch, registered with one event loop's reactor.
   struct Watch {
-    Watch(curl_socket_t s, std::shared_ptr<Dispatcher> o, const asio::any_io_executor& executor)
-        : fd(s), owner(std::move(o)), descriptor(executor, s) {}
+    Watch(curl_socket_t s, std::shared_ptr<Dispatcher> o, asio::any_io_executor e)
+        : fd(s), owner(std::move(o)), executor(std::move(e)), descriptor(executor, s) {}
     // libcurl owns the socket: the reactor lets go of it without closing it.
     ~Watch() { (void)descriptor.release(); }
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
 
     curl_socket_t fd;
-    std::shared_ptr<Dispatcher> owner;  // whose threads run its handlers (kept alive while watched)
+    std::shared_ptr<Dispatcher> owner;  // the dispatcher of the loop that runs its handlers (kept alive while watched)
+    asio::any_io_executor executor;     // that loop's; the transport's own when there is no owner
     asio::posix::stream_descriptor descriptor;
     int wanted = 0;  // CURL_POLL_IN and CURL_POLL_OUT bits
     bool waitingIn = false;
@@ -296,13 +297,17 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     Transfer* transfer = nullptr;
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
     std::shared_ptr<Dispatcher> owner = transfer ? transfer->reactor : nullptr;
+    asio::any_io_executor executor = owner ? owner->ioExecutor() : asio::any_io_executor(own_.get_executor());
     auto& slot = watches_[fd];
-    if (!slot || slot->owner != owner) {
+    if (slot && slot->executor == executor) {
+      // A later call on the same loop: the socket stays registered with that loop's reactor.
+      slot->owner = std::move(owner);
+    } else {
       // A connection taken over by a task of another loop moves there.
       if (slot) unwatch(*slot);
       slot.reset();
       try {
-        slot = std::make_shared<Watch>(fd, owner, owner ? owner->ioExecutor() : own_.get_executor());
+        slot = std::make_shared<Watch>(fd, owner, std::move(executor));
       } catch (const std::exception&) {
         try {
           slot = std::make_shared<Watch>(fd, nullptr, own_.get_executor());
@@ -372,11 +377,10 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
         });
   }
 
-  // A socket's event loop: the socket is ready. Transfers that end here and belong to this loop
-  // resume right here, after the lock is released; the others are posted to their own loops.
+  // A socket's event loop: the socket is ready. Transfers that end here and belong to the call
+  // that runs this loop now resume right here, after the lock is released; the others are
+  // posted to their own dispatchers.
   void onReady(const std::shared_ptr<Watch>& watch, int direction) {
-    std::optional<Dispatcher::RunningScope> running;
-    if (watch->owner) running.emplace(watch->owner.get());
     Batch batch;
     {
       std::lock_guard lock(mutex_);
