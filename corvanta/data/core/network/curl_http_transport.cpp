@@ -71,7 +71,6 @@ void checkHeaders(const std::vector<HttpHeader>& headers) {
 struct Transfer {
   Transfer(TransportRequest r, Completion<TransportResponse> d, CurlHttpTransport::Limits l)
       : request(std::move(r)), done(std::move(d)), limits(l), handedOn(std::chrono::steady_clock::now()) {}
-  ~Transfer() { curl_slist_free_all(headerList); }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
@@ -83,7 +82,8 @@ struct Transfer {
   std::string origin;
   std::chrono::steady_clock::time_point handedOn;  // the time-out counts from here, waiting included
   CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
+  std::string headerLines;             // the request's header lines, each ended by a NUL
+  std::vector<curl_slist> headerList;  // libcurl's list over them, read by libcurl only
   TransportResponse response;
   std::size_t headerBytes = 0;
   bool headComplete = false;
@@ -614,6 +614,38 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     return easy;
   }
 
+  // The request's headers as libcurl's list, built in two allocations instead of two per line:
+  // libcurl only reads the list, so its nodes may live in the transfer.
+  static void setHeaders(Transfer& transfer) {
+    constexpr std::string_view kNoExpect = "Expect:";  // no "100-continue" round trip before larger bodies
+    const auto& headers = transfer.request.headers;
+    std::size_t size = kNoExpect.size() + 1;
+    for (const auto& header : headers) size += header.name.size() + header.value.size() + 3;
+    std::string& lines = transfer.headerLines;
+    lines.reserve(size);
+    for (const auto& header : headers) {
+      lines += header.name;
+      // "Name;" is libcurl's form for a header with an empty value.
+      if (header.value.empty()) {
+        lines += ';';
+      } else {
+        lines += ": ";
+        lines += header.value;
+      }
+      lines += '\0';
+    }
+    lines += kNoExpect;
+    lines += '\0';
+    auto& list = transfer.headerList;
+    list.resize(headers.size() + 1);
+    char* line = lines.data();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      list[i].data = line;
+      list[i].next = i + 1 < list.size() ? &list[i + 1] : nullptr;
+      line += std::char_traits<char>::length(line) + 1;
+    }
+  }
+
   // Under the lock: configures the transfer and adds it to the multi handle; false when it
   // ended instead (cancelled or out of time while it waited).
   bool start(std::unique_ptr<Transfer> transfer, Batch& batch) {
@@ -673,14 +705,8 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
       curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    for (const auto& header : request.headers) {
-      // "Name;" is libcurl's form for a header with an empty value.
-      std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
-      transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
-    }
-    // No "Expect: 100-continue" round trip before larger bodies.
-    transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+    setHeaders(*transfer);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList.data());
 
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
       transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport refused a request"),

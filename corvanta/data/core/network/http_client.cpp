@@ -134,38 +134,46 @@ std::string HttpClient::resolve(const std::string& path) const {
 }
 
 Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::optional<std::string> jsonBody) {
-  std::vector<HttpHeader> headers;
-  headers.reserve(7);
+  std::optional<std::string> token;
   if (authApi_) {
     // Blocks this thread in a nested event loop until the token or its error arrives; the wait is
     // not tied to this request's cancellation and is not part of its time-out. A Firebase request
     // made here is driven by this nested loop itself, and any other answer resumes the token task
     // on this loop, so it never needs another worker of this thread's dispatcher: every I/O worker
     // may wait here at once.
-    std::string token = runBlocking(authApi_->token());
-    headers.push_back({"Authorization", std::move(token)});
+    token = runBlocking(authApi_->token());
   }
-  headers.push_back({"Accept-Language", getPlatform()->langTag()});
+  const std::string language = getPlatform()->langTag();
   std::string current = resolve(path);
   std::string body = jsonBody ? std::move(*jsonBody) : std::string();
-  headers.push_back({"Accept", kJson});
-  headers.push_back({"Accept-Charset", "UTF-8"});
-  headers.push_back({"User-Agent", kUserAgent});
-  headers.push_back({"Content-Length", std::to_string(body.size())});
-  headers.push_back({"Content-Type", kJson});
-  // Only GET and HEAD may be sent again (after a redirect): other requests hand their headers
-  // and body to the transport instead of a copy.
+  const std::string contentLength = std::to_string(body.size());
+  // The headers of each send, in their order; the token travels only to our backend's host.
+  auto headersFor = [&](bool withToken) {
+    std::vector<HttpHeader> headers;
+    headers.reserve(7);
+    if (token && withToken) headers.push_back({"Authorization", *token});
+    headers.push_back({"Accept-Language", language});
+    headers.push_back({"Accept", kJson});
+    headers.push_back({"Accept-Charset", "UTF-8"});
+    headers.push_back({"User-Agent", kUserAgent});
+    headers.push_back({"Content-Length", contentLength});
+    headers.push_back({"Content-Type", kJson});
+    return headers;
+  };
+  // Only GET and HEAD may be sent again (after a redirect): other requests hand their body to
+  // the transport instead of a copy.
   const bool followsRedirects = method == "GET" || method == "HEAD";
+  bool withToken = true;
 
   for (int sends = 1;; ++sends) {
-    http_log::request(current, method, headers, body);
     TransportRequest request;
     request.method = method;
     request.url = current;
-    request.headers = followsRedirects ? headers : std::move(headers);
+    request.headers = headersFor(withToken);
     request.body = followsRedirects ? body : std::move(body);
     request.timeout = options_.requestTimeout;
     request.connectTimeout = options_.connectTimeout;
+    http_log::request(current, method, request.headers, request.body);
 
     TransportResponse response;
     std::exception_ptr failure;
@@ -187,10 +195,8 @@ Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::
       const std::string fromAuthority = next.authority();
       // Never from https down to http: the answer then reaches the status check as it is.
       if (next.resolve(*location) && !(fromScheme == "https" && next.scheme() == "http")) {
-        if (next.authority() != fromAuthority) {
-          // The token is for our backend only: it does not travel to another host.
-          std::erase_if(headers, [](const HttpHeader& h) { return sameName(h.name, "authorization"); });
-        }
+        // The token is for our backend only: it does not travel to another host, nor back.
+        if (next.authority() != fromAuthority) withToken = false;
         current = next.text();
         continue;
       }
