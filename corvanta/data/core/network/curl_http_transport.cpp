@@ -154,6 +154,7 @@ bool isIdempotentRead(const std::string& method) { return method == "GET" || met
 class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTransport::Engine> {
  public:
   static constexpr long kKeptConnections = 256;
+  static constexpr std::size_t kKeptLines = 64;
   static constexpr std::chrono::milliseconds kWaitingSweep{50};
   // Passes of one drive that run libcurl again for sockets found ready as their wait was armed;
   // the rest is left to the transport's own thread, so a busy peer cannot hold one caller.
@@ -544,7 +545,6 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
         line.waiting.pop_front();
         if (start(std::move(next), batch)) ++line.running;
       }
-      if (line.waiting.empty() && line.running == 0) lines_.erase(found);
     }
   }
 
@@ -553,7 +553,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     auto found = lines_.find(transfer.origin);
     if (found == lines_.end()) return;
     --found->second.running;
-    if (!found->second.waiting.empty() || found->second.running == 0) {
+    if (!found->second.waiting.empty()) {
       if (std::find(ready_.begin(), ready_.end(), transfer.origin) == ready_.end()) ready_.push_back(transfer.origin);
     }
   }
@@ -592,7 +592,6 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
       });
       anyWaiting = anyWaiting || !line.waiting.empty();
     }
-    std::erase_if(lines_, [](const auto& entry) { return entry.second.waiting.empty() && entry.second.running == 0; });
     if (anyWaiting) armSweep();
   }
 
@@ -793,18 +792,24 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
                           &batch.emplace_back());
       return;
     }
-    Line& line = lines_[transfer->origin];
+    auto found = lines_.find(transfer->origin);
+    if (found == lines_.end()) {
+      // An idle line is kept for the origin's next request; only a host that talks to many
+      // origins lets them go.
+      if (lines_.size() >= kKeptLines) forgetIdleLines();
+      found = lines_.try_emplace(transfer->origin).first;
+    }
+    Line& line = found->second;
     if (line.running < limits_.maxActiveTransfers && line.waiting.empty()) {
-      const std::string origin = transfer->origin;
-      if (start(std::move(transfer), batch)) {
-        ++line.running;
-      } else if (line.running == 0) {
-        lines_.erase(origin);
-      }
+      if (start(std::move(transfer), batch)) ++line.running;
     } else {
       line.waiting.push_back(std::move(transfer));
       armSweep();
     }
+  }
+
+  void forgetIdleLines() {
+    std::erase_if(lines_, [](const auto& entry) { return entry.second.waiting.empty() && entry.second.running == 0; });
   }
 
   // Under the lock: a handle of an ended transfer keeps its shared options for the next one and
