@@ -1,10 +1,23 @@
 // The whole library against its local peers, beside bare libcurl doing the same work.
-//  (a) LoginEmailUseCase collected end to end through the factory, beside a bare libcurl program
-//      making the same requests (sign-in, account look-up, token refresh, GET "user") and the same
-//      settings-file write (write, fsync, rename); the two sides alternate which goes first. Once
-//      against the Authentication emulator, and once (in a child process, whose container points
-//      at it) against the test backend's fast stand-in for the token endpoints, where the client's
-//      own cost is not hidden behind the emulator's milliseconds. Goal: ratio of medians <= 1.05.
+//  (a) LoginEmailUseCase collected end to end through the factory, beside bare libcurl and plain
+//      system calls doing the same work with the same durability, step for step:
+//        - POST accounts:signInWithPassword, then POST accounts:lookup, each on a fresh connection
+//          (a POST is never sent on a kept-alive connection that may have closed meanwhile);
+//        - the kept session (current_user.json, the same fields) written to a new scratch file,
+//          fsync, rename, fsync of its folder;
+//        - the settings file read, and written (scratch file, fsync, rename) only when the token in
+//          it changed, in the preferences store's encoding;
+//        - the cached profile row read; POST token (the forced refresh, fresh connection), the
+//          session written again when the refresh token changed;
+//        - GET "user" with the client's seven headers on a kept-alive connection;
+//        - the cache's one transaction (BEGIN IMMEDIATE, delete other rows, upsert; WAL journal),
+//          which writes nothing when the row is unchanged.
+//      After a warm-up round the bare side's files and row are checked against the library's. The
+//      two sides alternate which goes first. Once against the Authentication emulator, and once
+//      (in a child process, whose container points at it) against the test backend's fast
+//      stand-in for the token endpoints, where the client's own cost is not hidden behind the
+//      emulator's milliseconds. Goal: ratio of medians <= 1.05. `--fast-auth-child library` (or
+//      `bare`) runs the second alone and times one side, to trace or profile it.
 //  (b) Profile reads through UserInfoUseCase over the real HTTP client, profile data source and
 //      repository (a token source that answers at once, a fresh database): CPU of this process per
 //      read / per bare GET with the same headers on a reused handle (getrusage, goal <= 2.0),
@@ -16,9 +29,11 @@
 // peers are stopped at the end, and also on SIGINT or SIGTERM. The library's HTTP log goes to
 // /dev/null while the parts run (it is part of the work measured).
 #include <curl/curl.h>
+#include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,19 +152,30 @@ size_t appendBody(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-// One request on a reused handle; the answer's body as JSON (null when it is not).
-nlohmann::json request(CURL* curl, const std::string& method, const std::string& url, const std::string& body,
-                       const std::vector<std::string>& headers) {
+// The headers the library's HTTP client sends on every backend request, in its order.
+curl_slist* clientHeaders(const std::string& token) {
+  curl_slist* list = curl_slist_append(nullptr, ("Authorization: " + token).c_str());
+  for (const char* h : {"Accept-Language: en", "Accept: application/json", "Accept-Charset: UTF-8",
+                        "User-Agent: CorvantaSDK HttpClient", "Content-Length: 0", "Content-Type: application/json"}) {
+    list = curl_slist_append(list, h);
+  }
+  return list;
+}
+
+// One request on a reused handle; the answer's body as JSON (null when it is not). A POST goes
+// on a connection of its own, as the library's transport sends it (never on one that may have
+// been closed meanwhile); a GET takes a kept-alive one.
+nlohmann::json request(CURL* curl, const char* method, const std::string& url, const std::string& body,
+                       curl_slist* headers) {
   std::string answer;
-  curl_slist* list = nullptr;
-  for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  if (method == "GET") {
+  const bool get = std::strcmp(method, "GET") == 0;
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, get ? 0L : 1L);
+  if (get) {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   } else {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
@@ -158,65 +184,293 @@ nlohmann::json request(CURL* curl, const std::string& method, const std::string&
   const CURLcode code = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_slist_free_all(list);
   if (code != CURLE_OK || status != 200) {
-    throw std::runtime_error("bare " + method + " " + url + " answered " + std::to_string(status) + " " + answer);
+    throw std::runtime_error(std::string("bare ") + method + " " + url + " answered " + std::to_string(status) + " " +
+                             answer);
   }
   return nlohmann::json::parse(answer, nullptr, false);
 }
 
-void writeFileLikeTheStore(const std::string& path, const std::string& bytes) {
-  const std::string scratch = path + ".tmp";
-  const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0) {
-    throw std::runtime_error("bare write failed");
-  }
+// The file's whole content; empty when there is none.
+std::string readWhole(const std::string& path) {
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[8192];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
   ::close(fd);
-  if (::rename(scratch.c_str(), path.c_str()) != 0) throw std::runtime_error("bare rename failed");
+  return bytes;
 }
 
+// A new scratch file written and flushed, then renamed over `path`; with `flushFolder`, the rename
+// itself is flushed too.
+void replaceDurably(const std::string& path, const std::string& bytes, bool flushFolder) {
+  const std::string scratch = path + ".tmp";
+  ::unlink(scratch.c_str());
+  const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0 ||
+      ::close(fd) != 0) {
+    throw std::runtime_error("bare write of " + path + " failed");
+  }
+  if (::rename(scratch.c_str(), path.c_str()) != 0) throw std::runtime_error("bare rename failed");
+  if (!flushFolder) return;
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool flushed = dir >= 0 && ::fsync(dir) == 0;
+  if (dir >= 0) ::close(dir);
+  if (!flushed) throw std::runtime_error("bare flush of " + folder + " failed");
+}
+
+// The settings file as the preferences store encodes it: a map of key to value, the entries in
+// key order, each value a message whose field 1 is a boolean and field 5 a text.
+void putVarint(std::string& out, std::size_t v) {
+  for (; v >= 0x80; v >>= 7) out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+  out.push_back(static_cast<char>(v));
+}
+void putField(std::string& out, int field, const std::string& bytes) {
+  putVarint(out, static_cast<std::size_t>(field << 3 | 2));
+  putVarint(out, bytes.size());
+  out += bytes;
+}
+std::string settingsBytes(bool isFirstTime, const std::string& token, const std::string& type) {
+  auto entry = [](const std::string& key, const std::string& value) {
+    std::string e;
+    putField(e, 1, key);
+    putField(e, 2, value);
+    return e;
+  };
+  std::string text;
+  std::string flag{static_cast<char>(1 << 3), static_cast<char>(isFirstTime ? 1 : 0)};
+  std::string out;
+  putField(out, 1, entry("isFirstTime", flag));
+  putField(text = {}, 5, token);
+  putField(out, 1, entry("token", text));
+  putField(text = {}, 5, type);
+  putField(out, 1, entry("type", text));
+  return out;
+}
+
+// The profile cache as the library keeps it: its table, WAL journal, and the one transaction that
+// leaves exactly the answered row (an unchanged row writes nothing).
+class BareCache {
+ public:
+  explicit BareCache(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      throw std::runtime_error("bare cache could not open " + path);
+    }
+    exec("PRAGMA journal_mode=WAL");
+    exec("CREATE TABLE IF NOT EXISTS Profile (email TEXT PRIMARY KEY, name TEXT, notificationsEnabled INTEGER NOT "
+         "NULL, profilePicture TEXT, pushId TEXT, type TEXT NOT NULL)");
+    read_ = prepare("SELECT * FROM Profile LIMIT 1");
+    deleteOthers_ = prepare("DELETE FROM Profile WHERE email <> ?");
+    upsert_ = prepare(
+        "INSERT INTO Profile(email, name, notificationsEnabled, profilePicture, pushId, type) VALUES (?, ?, ?, ?, ?, "
+        "?) ON CONFLICT(email) DO UPDATE SET name = excluded.name, notificationsEnabled = "
+        "excluded.notificationsEnabled, profilePicture = excluded.profilePicture, pushId = excluded.pushId, type = "
+        "excluded.type WHERE name IS NOT excluded.name OR notificationsEnabled IS NOT excluded.notificationsEnabled "
+        "OR profilePicture IS NOT excluded.profilePicture OR pushId IS NOT excluded.pushId OR type IS NOT "
+        "excluded.type");
+  }
+  ~BareCache() {
+    for (sqlite3_stmt* s : {read_, deleteOthers_, upsert_}) sqlite3_finalize(s);
+    sqlite3_close_v2(db_);
+  }
+  BareCache(const BareCache&) = delete;
+  BareCache& operator=(const BareCache&) = delete;
+
+  // The cached row, read before the request (the answer when the backend cannot be reached).
+  std::string cachedEmail() {
+    std::string email;
+    if (sqlite3_step(read_) == SQLITE_ROW) email = reinterpret_cast<const char*>(sqlite3_column_text(read_, 0));
+    sqlite3_reset(read_);
+    return email;
+  }
+
+  // `user` is the "user" object of the backend's answer.
+  void keepOnly(const nlohmann::json& user) {
+    auto text = [&](const char* field) -> std::optional<std::string> {
+      auto found = user.find(field);
+      if (found == user.end() || !found->is_string()) return std::nullopt;
+      return found->get<std::string>();
+    };
+    const std::string email = text("email").value_or("");
+    const std::string type = text("user_type") == std::optional<std::string>("premium") ? "PREMIUM" : "REGULAR";
+    exec("BEGIN IMMEDIATE");
+    sqlite3_bind_text(deleteOthers_, 1, email.c_str(), -1, SQLITE_TRANSIENT);
+    step(deleteOthers_);
+    const std::optional<std::string> fields[] = {email, text("name"), std::nullopt, text("profile_picture"),
+                                                 text("push_id"), type};
+    for (int i = 0; i < 6; ++i) {
+      if (i == 2) {
+        sqlite3_bind_int(upsert_, 3, user.value("enable_notifications", false) ? 1 : 0);
+      } else if (fields[i]) {
+        sqlite3_bind_text(upsert_, i + 1, fields[i]->c_str(), -1, SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_null(upsert_, i + 1);
+      }
+    }
+    step(upsert_);
+    exec("COMMIT");
+  }
+
+ private:
+  void exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(std::string("bare cache: ") + sqlite3_errmsg(db_));
+    }
+  }
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(std::string("bare cache: ") + sqlite3_errmsg(db_));
+    }
+    return s;
+  }
+  void step(sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_DONE) throw std::runtime_error(std::string("bare cache: ") + sqlite3_errmsg(db_));
+  }
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* read_ = nullptr;
+  sqlite3_stmt* deleteOthers_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+};
+
+// The library's sign-in done bare, step for step: the sign-in and the account look-up, the kept
+// session written (scratch file, fsync, rename, fsync of the folder), the settings file read and,
+// when the token changed, written (scratch file, fsync, rename), the cached profile read, a forced
+// token refresh (the session written again when the refresh token changed), the profile GET with
+// the client's headers, and the profile cache's transaction.
 struct BareSignIn {
   CURL* curl = curl_easy_init();
+  curl_slist* jsonHeader = curl_slist_append(nullptr, "Content-Type: application/json");
   std::string toolkit;
   std::string secureToken;
   std::string key;
   std::string userUrl;
-  std::string settingsBytes;
-  std::string scratchFile;
-  nlohmann::json savedToken;
+  std::string service;      // the kept session's service digest, as the library writes it
+  std::string sessionPath;  // in a folder of its own
+  std::string settingsPath;
+  std::unique_ptr<BareCache> cache;
+  std::string refreshToken;  // the kept session's
 
-  ~BareSignIn() { curl_easy_cleanup(curl); }
+  ~BareSignIn() {
+    curl_slist_free_all(jsonHeader);
+    curl_easy_cleanup(curl);
+  }
+
+  void keepSession(const std::string& uid, const nlohmann::json& email, bool verified, const std::string& idToken,
+                   long long expiresIn) {
+    const auto expiry = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count() +
+                        expiresIn;
+    replaceDurably(sessionPath,
+                   nlohmann::json{{"version", 1},
+                                  {"service", service},
+                                  {"uid", uid},
+                                  {"email", email},
+                                  {"emailVerified", verified},
+                                  {"refreshToken", refreshToken},
+                                  {"idToken", idToken},
+                                  {"idTokenExpiresAt", expiry}}
+                       .dump(),
+                   true);
+  }
 
   void run() {
-    const std::vector<std::string> json = {"Content-Type: application/json"};
     auto session = request(curl, "POST", toolkit + "/accounts:signInWithPassword?key=" + key,
                            nlohmann::json{{"email", kEmail}, {"password", kPassword}, {"returnSecureToken", true}}
                                .dump(),
-                           json);
-    request(curl, "POST", toolkit + "/accounts:lookup?key=" + key,
-            nlohmann::json{{"idToken", session["idToken"]}}.dump(), json);
+                           jsonHeader);
+    const std::string idToken = session.at("idToken").get<std::string>();
+    auto lookup = request(curl, "POST", toolkit + "/accounts:lookup?key=" + key,
+                          nlohmann::json{{"idToken", idToken}}.dump(), jsonHeader);
+    const auto& account = lookup.at("users").at(0);
+    const nlohmann::json email = account.value("email", nlohmann::json());
+    const bool verified = account.value("emailVerified", false);
+    const std::string uid = session.at("localId").get<std::string>();
+    refreshToken = session.at("refreshToken").get<std::string>();
+    keepSession(uid, email, verified, idToken, std::stoll(session.value("expiresIn", "0")));
     // The store writes its file only when the settings change, that is when the token does.
-    if (session["idToken"] != savedToken) {
-      writeFileLikeTheStore(scratchFile, settingsBytes);
-      savedToken = session["idToken"];
-    }
+    const std::string settings = settingsBytes(true, idToken, "REGULAR");
+    if (readWhole(settingsPath) != settings) replaceDurably(settingsPath, settings, false);
+
+    cache->cachedEmail();
     auto fresh = request(curl, "POST", secureToken + "/token?key=" + key,
-                         nlohmann::json{{"grant_type", "refresh_token"}, {"refresh_token", session["refreshToken"]}}
-                             .dump(),
-                         json);
-    request(curl, "GET", userUrl, "",
-            {"Content-Type: application/json", "Authorization: " + fresh["id_token"].get<std::string>()});
+                         nlohmann::json{{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}}.dump(),
+                         jsonHeader);
+    if (fresh.at("refresh_token") != refreshToken) {
+      refreshToken = fresh.at("refresh_token").get<std::string>();
+      keepSession(uid, email, verified, fresh.at("id_token").get<std::string>(),
+                  std::stoll(fresh.value("expires_in", "0")));
+    }
+    curl_slist* headers = clientHeaders(fresh.at("id_token").get<std::string>());
+    nlohmann::json profile;
+    try {
+      profile = request(curl, "GET", userUrl, "", headers);
+    } catch (...) {
+      curl_slist_free_all(headers);
+      throw;
+    }
+    curl_slist_free_all(headers);
+    cache->keepOnly(profile.at("user"));
   }
 };
+
+// What differs between the files the library's sign-in keeps under `directory` and the bare
+// side's under `bare`; empty when they hold the same (the tokens and their expiry aside in the
+// session, which change with every sign-in against the emulator).
+std::string sameResults(const std::string& directory, const std::string& bare) {
+  auto session = [](const std::string& path) {
+    auto kept = nlohmann::json::parse(readWhole(path), nullptr, false);
+    if (kept.is_object()) {
+      for (const char* changing : {"idToken", "refreshToken", "idTokenExpiresAt"}) kept[changing] = nullptr;
+    }
+    return kept;
+  };
+  if (session(directory + "/data/firebase-auth/current_user.json") != session(bare + "/firebase-auth/current_user.json")) {
+    return "the kept session";
+  }
+  const std::string token = nlohmann::json::parse(readWhole(directory + "/data/firebase-auth/current_user.json"),
+                                                  nullptr, false)
+                                .value("idToken", "");
+  if (readWhole(directory + "/documents/corvanta.preferences_pb") != settingsBytes(true, token, "REGULAR")) {
+    return "the settings file";
+  }
+  auto rows = [](const std::string& path) {
+    std::string text;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      auto each = [](void* out, int columns, char** values, char**) {
+        for (int i = 0; i < columns; ++i) *static_cast<std::string*>(out) += (values[i] ? values[i] : "NULL") + std::string("|");
+        return 0;
+      };
+      sqlite3_exec(db, "SELECT * FROM Profile", each, &text, nullptr);
+    }
+    sqlite3_close_v2(db);
+    return text;
+  };
+  const std::string libraryRows = rows(directory + "/data/databases/corvanta.db");
+  if (libraryRows.empty() || libraryRows != rows(bare + "/corvanta.db")) return "the profile cache";
+  return "";
+}
 
 struct LoginTimes {
   std::vector<double> library;  // ms
   std::vector<double> bare;     // ms
 };
 
+// Which sides a run of the sign-ins times: both, or one alone (to trace or profile it).
+enum class Sides { kBoth, kLibrary, kBare };
+
 // Registers, warms both sides, then `rounds` sign-ins on each side, alternating which goes first.
 LoginTimes compareLogins(const std::string& authHostAndPort, const std::string& apiKey, const std::string& baseUrl,
-                         const std::string& directory, int rounds) {
+                         const std::string& directory, int rounds, Sides sides = Sides::kBoth) {
   LoginTimes times;
   auto failure = std::make_shared<std::string>();
   auto registered = std::make_shared<std::vector<ResultState<UserResponse>>>();
@@ -239,20 +493,29 @@ LoginTimes compareLogins(const std::string& authHostAndPort, const std::string& 
   bare.secureToken = "http://" + authHostAndPort + "/securetoken.googleapis.com/v1";
   bare.key = apiKey;
   bare.userUrl = baseUrl + "/user";
-  {
-    std::ifstream in(directory + "/documents/corvanta.preferences_pb", std::ios::binary);
-    bare.settingsBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  bare.scratchFile = directory + "/bare.preferences_pb";
+  const std::string librarySession = directory + "/data/firebase-auth/current_user.json";
+  bare.service = nlohmann::json::parse(readWhole(librarySession), nullptr, false).value("service", "");
+  const std::string bareDirectory = directory + "/bare";
+  ::mkdir(bareDirectory.c_str(), 0700);
+  ::mkdir((bareDirectory + "/firebase-auth").c_str(), 0700);
+  bare.sessionPath = bareDirectory + "/firebase-auth/current_user.json";
+  bare.settingsPath = bareDirectory + "/corvanta.preferences_pb";
+  bare.cache = std::make_unique<BareCache>(bareDirectory + "/corvanta.db");
   bare.run();
+  if (const std::string differs = sameResults(directory, bareDirectory); !differs.empty()) {
+    fail("the bare sign-in does not keep what the library keeps: " + differs);
+    return times;
+  }
 
   for (int i = 0; i < rounds; ++i) {
     auto timeLibrary = [&] {
+      if (sides == Sides::kBare) return;
       const auto t0 = Clock::now();
       runBlocking(collectLogin(useCase, failure));
       times.library.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     };
     auto timeBare = [&] {
+      if (sides == Sides::kLibrary) return;
       const auto t0 = Clock::now();
       bare.run();
       times.bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -273,8 +536,9 @@ LoginTimes compareLogins(const std::string& authHostAndPort, const std::string& 
 }
 
 // In its own process (the container starts once per process): the sign-in against the test
-// backend's token endpoints. Prints the two series as "library_ms bare_ms" lines.
-int fastAuthChild() {
+// backend's token endpoints. Prints the two series as "library_ms bare_ms" lines; with one side
+// alone, that side's times, one a line.
+int fastAuthChild(Sides sides) {
   testing::stopPeersOnSignals();
   const std::string dir = testing::makeTempDir("e2e-fast-auth");
   int status = 0;
@@ -289,12 +553,16 @@ int fastAuthChild() {
     {
       QuietStandardError quiet;
       testing::startContainerWithBackendAt(backend.baseUrl());
-      times = compareLogins(hostAndPort, "fake-api-key", backend.baseUrl(), dir, 200);
+      times = compareLogins(hostAndPort, "fake-api-key", backend.baseUrl(), dir, 200, sides);
     }
-    for (std::size_t i = 0; i < times.library.size() && i < times.bare.size(); ++i) {
-      std::printf("%.6f %.6f\n", times.library[i], times.bare[i]);
+    if (sides == Sides::kBoth) {
+      for (std::size_t i = 0; i < times.library.size() && i < times.bare.size(); ++i) {
+        std::printf("%.6f %.6f\n", times.library[i], times.bare[i]);
+      }
+    } else {
+      for (double t : sides == Sides::kLibrary ? times.library : times.bare) std::printf("%.6f\n", t);
     }
-    status = failed() || times.library.empty() ? 1 : 0;
+    status = failed() || (times.library.empty() && times.bare.empty()) ? 1 : 0;
     for (const auto& failure : failures) std::fprintf(stderr, "FAILED: %s\n", failure.c_str());
   }
   testing::removeTree(dir);
@@ -427,12 +695,7 @@ struct BareGet {
   curl_slist* headers = nullptr;
   std::string answer;
 
-  explicit BareGet(const std::string& url) {
-    for (const char* h : {"Authorization: bench-token", "Accept-Language: en", "Accept: application/json",
-                          "Accept-Charset: UTF-8", "User-Agent: CorvantaSDK HttpClient", "Content-Length: 0",
-                          "Content-Type: application/json"}) {
-      headers = curl_slist_append(headers, h);
-    }
+  explicit BareGet(const std::string& url) : headers(clientHeaders(kToken)) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
@@ -662,7 +925,16 @@ int runAll(bool signIns, bool reads) {
 }  // namespace corvanta
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], corvanta::kFastAuthChild) == 0) return corvanta::fastAuthChild();
+  // The child that signs in against the fast test backend; by hand, "library" or "bare" after it
+  // times that side alone (to trace or profile it).
+  if (argc >= 2 && std::strcmp(argv[1], corvanta::kFastAuthChild) == 0) {
+    using corvanta::Sides;
+    const Sides sides = argc == 2                               ? Sides::kBoth
+                        : std::strcmp(argv[2], "library") == 0 ? Sides::kLibrary
+                        : std::strcmp(argv[2], "bare") == 0    ? Sides::kBare
+                                                               : Sides::kBoth;
+    return corvanta::fastAuthChild(sides);
+  }
   // No argument: every part. "sign-in" or "reads": that part alone.
   const bool all = argc == 1;
   const bool signIns = all || (argc == 2 && std::strcmp(argv[1], "sign-in") == 0);
