@@ -116,6 +116,7 @@ HttpClient::HttpClient(std::string baseUrl, std::shared_ptr<AuthApi> authApi, Ht
     if (resolved.ends_with("/x")) baseDirectory_ = resolved.substr(0, resolved.size() - 1);
   }
   transport_ = options_.transport ? options_.transport : HttpTransport::shared();
+  platform_ = getPlatform();
 }
 
 std::string HttpClient::resolve(const std::string& path) const {
@@ -143,7 +144,8 @@ Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::
     // may wait here at once.
     token = runBlocking(authApi_->token());
   }
-  const std::string language = getPlatform()->langTag();
+  // Read anew for every request: the locale may change while the host runs.
+  const std::string language = platform_->langTag();
   std::string current = resolve(path);
   std::string body = jsonBody ? std::move(*jsonBody) : std::string();
   const std::string contentLength = std::to_string(body.size());

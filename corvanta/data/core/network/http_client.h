@@ -28,6 +28,7 @@
 #include "corvanta/data/core/network/http_client_options.h"
 #include "corvanta/data/core/network/http_exceptions.h"
 #include "corvanta/data/core/network/http_transport.h"
+#include "corvanta/models/platform/platform.h"
 
 namespace corvanta {
 
@@ -105,6 +106,7 @@ class HttpClient {
   std::shared_ptr<AuthApi> authApi_;
   HttpClientOptions options_;
   std::shared_ptr<HttpTransport> transport_;
+  std::shared_ptr<Platform> platform_;  // for the language of each request
 };
 
 class HttpClientProvider {
