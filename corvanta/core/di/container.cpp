@@ -40,7 +40,7 @@ void Container::registerModules(const std::vector<std::shared_ptr<const Module>>
   for (const auto& module : modules) most += module ? module->holders().size() : 0;
   std::size_t slots = 8;
   while (slots < 2 * most) slots *= 2;  // at most half full, so every probe ends at a free slot
-  next->slots = std::make_unique<Slot[]>(slots);
+  next->slots.resize(slots);
   next->mask = slots - 1;
   next->modules.reserve((current ? current->modules.size() : 0) + modules.size());
 

@@ -66,8 +66,8 @@ class Container {
   };
   struct Registry {
     std::vector<std::shared_ptr<const Module>> modules;  // keep every holder in `slots` alive
-    std::unique_ptr<Slot[]> slots;
-    std::size_t mask = 0;  // slot count - 1
+    std::vector<Slot> slots;
+    std::size_t mask = 0;  // slots.size() - 1
     std::size_t size = 0;
   };
 
