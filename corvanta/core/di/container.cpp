@@ -7,18 +7,23 @@
 
 namespace corvanta {
 
-std::size_t Container::KeyHash::operator()(const KeyView& k) const noexcept {
-  std::size_t h = k.type.hash_code();
-  if (k.qualifier) {
-    h ^= std::hash<std::string_view>{}(*k.qualifier) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+namespace {
+
+bool sameKey(const Definition& a, const Definition& b) noexcept {
+  return a.providedType() == b.providedType() && a.qualifier() == b.qualifier();
+}
+
+}  // namespace
+
+std::size_t Container::hashOf(const KeyView& key) noexcept {
+  std::size_t h = key.type.hash_code();
+  if (key.qualifier) {
+    h ^= std::hash<std::string_view>{}(*key.qualifier) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
   }
   return h;
 }
 
-Container::Container() : root_(*this), registry_(nullptr) {
-  versions_.push_back(std::make_unique<const Registry>());
-  registry_.store(versions_.back().get(), std::memory_order_release);
-}
+Container::Container() : root_(*this), registry_(nullptr) {}
 
 Container::~Container() = default;
 
@@ -29,15 +34,43 @@ void Container::loadModules(const std::vector<std::shared_ptr<const Module>>& mo
 
 void Container::registerModules(const std::vector<std::shared_ptr<const Module>>& modules) {
   std::lock_guard lock(loadMutex_);
-  auto next = std::make_unique<Registry>(*registry_.load(std::memory_order_acquire));
-  std::size_t added = 0;
-  for (const auto& module : modules) added += module ? module->holders().size() : 0;
-  next->reserve(next->size() + added);  // one table, no rehashing while it fills
+  const Registry* current = registry_.load(std::memory_order_acquire);
+  auto next = std::make_unique<Registry>();
+  std::size_t most = current ? current->size : 0;
+  for (const auto& module : modules) most += module ? module->holders().size() : 0;
+  std::size_t slots = 8;
+  while (slots < 2 * most) slots *= 2;  // at most half full, so every probe ends at a free slot
+  next->slots.resize(slots);
+  next->mask = slots - 1;
+  next->modules.reserve((current ? current->modules.size() : 0) + modules.size());
+
+  // Enters a holder; one already there under the same key is replaced (later replaces earlier).
+  const auto enter = [&next](std::size_t hash, SingletonHolder* holder) {
+    for (std::size_t i = hash & next->mask;; i = (i + 1) & next->mask) {
+      Slot& slot = next->slots[i];
+      if (!slot.holder) {
+        slot = Slot{hash, holder};
+        ++next->size;
+        return;
+      }
+      if (slot.hash == hash && sameKey(slot.holder->definition(), holder->definition())) {
+        slot.holder = holder;
+        return;
+      }
+    }
+  };
+  if (current) {
+    next->modules = current->modules;
+    for (std::size_t i = 0; i <= current->mask; ++i) {
+      if (current->slots[i].holder) enter(current->slots[i].hash, current->slots[i].holder);
+    }
+  }
   for (const auto& module : modules) {
     if (!module) continue;
+    next->modules.push_back(module);
     for (const auto& holder : module->holders()) {
-      const auto& definition = holder->definition();
-      (*next)[Key{definition.providedType(), definition.qualifier()}] = holder;  // later replaces earlier
+      const Definition& definition = holder->definition();
+      enter(hashOf({definition.providedType(), definition.qualifier()}), holder.get());
     }
   }
   versions_.push_back(std::move(next));
@@ -54,8 +87,19 @@ void Container::createEagerInstances(const std::vector<std::shared_ptr<const Mod
 
 SingletonHolder* Container::find(const KeyView& key) const noexcept {
   const Registry* registry = registry_.load(std::memory_order_acquire);
-  const auto it = registry->find(key);
-  return it == registry->end() ? nullptr : it->second.get();
+  if (!registry) return nullptr;
+  const std::size_t hash = hashOf(key);
+  for (std::size_t i = hash & registry->mask;; i = (i + 1) & registry->mask) {
+    const Slot& slot = registry->slots[i];
+    if (!slot.holder) return nullptr;
+    if (slot.hash != hash) continue;
+    const Definition& definition = slot.holder->definition();
+    const Qualifier& qualifier = definition.qualifier();
+    if (definition.providedType() == key.type && qualifier.has_value() == key.qualifier.has_value() &&
+        (!qualifier || *qualifier == *key.qualifier)) {
+      return slot.holder;
+    }
+  }
 }
 
 SingletonHolder& Container::holder(std::type_index type, std::optional<std::string_view> qualifier) {
@@ -72,7 +116,8 @@ SingletonHolder& Container::holder(std::type_index type, std::optional<std::stri
 }
 
 std::size_t Container::definitionCount() const {
-  return registry_.load(std::memory_order_acquire)->size();
+  const Registry* registry = registry_.load(std::memory_order_acquire);
+  return registry ? registry->size : 0;
 }
 
 }  // namespace corvanta

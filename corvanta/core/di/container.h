@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "corvanta/core/di/module.h"
@@ -53,38 +52,31 @@ class Container {
   std::size_t definitionCount() const;
 
  private:
-  struct Key {
-    std::type_index type;
-    std::optional<std::string> qualifier;
-  };
   struct KeyView {
     std::type_index type;
     std::optional<std::string_view> qualifier;
   };
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(const KeyView& k) const noexcept;
-    std::size_t operator()(const Key& k) const noexcept { return (*this)(view(k)); }
+  static std::size_t hashOf(const KeyView& key) noexcept;
+  // One version of the registry: an open-addressing table (linear probing, at most half full) of
+  // the holders, and the modules that own them. The keys are read from the holders' definitions,
+  // so filling it copies no strings and makes no node per definition.
+  struct Slot {
+    std::size_t hash = 0;
+    SingletonHolder* holder = nullptr;  // null: free
   };
-  struct KeyEqual {
-    using is_transparent = void;
-    bool operator()(const KeyView& a, const KeyView& b) const noexcept {
-      return a.type == b.type && a.qualifier == b.qualifier;
-    }
-    bool operator()(const Key& a, const KeyView& b) const noexcept { return (*this)(view(a), b); }
-    bool operator()(const KeyView& a, const Key& b) const noexcept { return (*this)(a, view(b)); }
-    bool operator()(const Key& a, const Key& b) const noexcept { return (*this)(view(a), view(b)); }
+  struct Registry {
+    std::vector<std::shared_ptr<const Module>> modules;  // keep every holder in `slots` alive
+    std::vector<Slot> slots;
+    std::size_t mask = 0;  // slots.size() - 1
+    std::size_t size = 0;
   };
-  static KeyView view(const Key& k) noexcept {
-    return {k.type, k.qualifier ? std::optional<std::string_view>(*k.qualifier) : std::nullopt};
-  }
-  using Registry = std::unordered_map<Key, std::shared_ptr<SingletonHolder>, KeyHash, KeyEqual>;
 
   SingletonHolder* find(const KeyView& key) const noexcept;
 
   Scope root_;
   // Look-ups read the published registry without a lock; loading builds a new one beside it and
-  // publishes it whole, so a reader never sees one half-filled. Every version stays alive.
+  // publishes it whole, so a reader never sees one half-filled. Every version stays alive. Null
+  // until the first load: an empty container costs no allocation.
   std::atomic<const Registry*> registry_;
   mutable std::recursive_mutex loadMutex_;
   std::vector<std::unique_ptr<const Registry>> versions_;

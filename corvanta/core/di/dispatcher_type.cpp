@@ -1,7 +1,5 @@
 #include "corvanta/core/di/dispatcher_type.h"
 
-#include <cctype>
-
 namespace corvanta {
 
 std::string_view nameOf(DispatcherType type) noexcept {
@@ -17,9 +15,15 @@ std::string_view nameOf(DispatcherType type) noexcept {
 }
 
 std::string qualifierOf(DispatcherType type) {
-  std::string text(nameOf(type));
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+  switch (type) {
+    case DispatcherType::IO:
+      return "io";
+    case DispatcherType::MAIN:
+      return "main";
+    case DispatcherType::DEFAULT:
+      return "default";
+  }
+  return "io";
 }
 
 }  // namespace corvanta

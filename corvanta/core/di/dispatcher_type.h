@@ -14,7 +14,7 @@ inline constexpr std::array<DispatcherType, 3> kDispatcherTypes = {
 
 std::string_view nameOf(DispatcherType type) noexcept;
 inline int ordinalOf(DispatcherType type) noexcept { return static_cast<int>(type); }
-// "io", "main", "default", made from the entry's name at each call.
+// "io", "main", "default": the entry's name in lower case, a new string at each call.
 std::string qualifierOf(DispatcherType type);
 
 }  // namespace corvanta

@@ -42,16 +42,17 @@ class Module {
   bool createdAtStart() const noexcept { return createdAtStart_; }
 
  private:
+  // Only the creation function is made per type; the holder is made by one shared piece of code,
+  // which keeps the start's code small (every definition is declared then).
   template <class T, class F>
   Module& add(Qualifier qualifier, F create) {
-    Definition::Create erased = [create = std::move(create)](Scope& scope) -> std::shared_ptr<void> {
-      std::shared_ptr<T> object = create(scope);
-      return object;
-    };
-    holders_.push_back(std::make_shared<SingletonHolder>(
-        Definition(std::type_index(typeid(T)), std::move(qualifier), std::move(erased))));
-    return *this;
+    return add(std::type_index(typeid(T)), std::move(qualifier),
+               [create = std::move(create)](Scope& scope) -> std::shared_ptr<void> {
+                 std::shared_ptr<T> object = create(scope);
+                 return object;
+               });
   }
+  Module& add(std::type_index type, Qualifier qualifier, Definition::Create create);
 
   bool createdAtStart_;
   std::vector<std::shared_ptr<SingletonHolder>> holders_;

@@ -130,6 +130,46 @@ TEST(Container, LaterDefinitionUnderTheSameKeyReplacesTheEarlier) {
   EXPECT_FALSE(earlierRan);
 }
 
+// Enough keys over several loads that the registry grows between loads and its probes wrap
+// around; a key that differs from a registered one in the type, the qualifier or the qualifier's
+// presence alone is still missing.
+TEST(Container, EveryKeyOfManyLoadsAnswersItsOwnLatestDefinition) {
+  const auto tagged = [](std::string qualifier, std::string name) {
+    auto m = std::make_shared<Module>();
+    m->single<Tag>(std::move(qualifier), [name](Scope&) { return std::make_shared<Tag>(name); });
+    return m;
+  };
+  Container container;
+  Modules first;
+  for (int i = 0; i < 40; ++i) first.push_back(tagged("q" + std::to_string(i), "first " + std::to_string(i)));
+  first.push_back(tagged("", "empty"));
+  container.loadModules(first);
+  EXPECT_EQ(container.definitionCount(), 41u);
+
+  Modules second;
+  for (int i = 30; i < 130; ++i) second.push_back(tagged("q" + std::to_string(i), "second " + std::to_string(i)));
+  auto unqualified = std::make_shared<Module>();
+  unqualified->single<Tag>([](Scope&) { return std::make_shared<Tag>("none"); });
+  unqualified->single<Service>("q1", [](Scope&) { return std::make_shared<ServiceImpl>(); });
+  second.push_back(unqualified);
+  container.loadModules(second);
+  container.loadModules({nullptr, std::make_shared<Module>()});
+
+  EXPECT_EQ(container.definitionCount(), 130u + 3u);
+  for (int i = 0; i < 130; ++i) {
+    const std::string expected = (i < 30 ? "first " : "second ") + std::to_string(i);
+    EXPECT_EQ(container.get<Tag>("q" + std::to_string(i))->name, expected);
+  }
+  EXPECT_EQ(container.get<Tag>("")->name, "empty");
+  EXPECT_EQ(container.get<Tag>()->name, "none");
+  EXPECT_NE(container.get<Service>("q1"), nullptr);
+  EXPECT_EQ(container.get<Tag>("q7"), container.get<Tag>("q7"));
+  EXPECT_THROW(container.get<Tag>("q130"), NoDefinitionFoundException);
+  EXPECT_THROW(container.get<Service>(), NoDefinitionFoundException);
+  EXPECT_THROW(container.get<Service>("q2"), NoDefinitionFoundException);
+  EXPECT_THROW(container.get<ServiceImpl>("q1"), NoDefinitionFoundException);
+}
+
 TEST(Container, ModuleBuiltAtStartIsBuiltWhenLoaded) {
   int built = 0;
   auto eager = std::make_shared<Module>(/*createdAtStart=*/true);
