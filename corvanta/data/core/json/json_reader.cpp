@@ -31,7 +31,8 @@ constexpr bool isLiteralChar(char c) noexcept {
 constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The first '"', '\\' or, when asked, non-ASCII byte of `text` at or after `from`; the size when
-// none. Texts make most of an answer, so they are scanned 16 or 8 bytes at a time.
+// none. Texts make most of an answer, so they are scanned 16 bytes at a time where the machine
+// can, then 8 at a time (all of it elsewhere), then byte by byte.
 template <bool kStopAtNonAscii>
 std::size_t findTextStop(std::string_view text, std::size_t from) noexcept {
   const char* data = text.data();
@@ -46,7 +47,7 @@ std::size_t findTextStop(std::string_view text, std::size_t from) noexcept {
     if constexpr (kStopAtNonAscii) stops |= _mm_movemask_epi8(chunk);  // the bytes' high bits
     if (stops != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(stops)));
   }
-#else
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -63,7 +64,6 @@ std::size_t findTextStop(std::string_view text, std::size_t from) noexcept {
       if (stops != 0) return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
     }
   }
-#endif
   for (; at < size; ++at) {
     const auto c = static_cast<unsigned char>(data[at]);
     if (c == '"' || c == '\\' || (kStopAtNonAscii && c >= 0x80)) return at;

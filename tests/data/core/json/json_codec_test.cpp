@@ -239,8 +239,8 @@ TEST(JsonCodecTest, TextsReadTheSameWhereverTheirEscapesAndBytesFall) {
         const std::string input = "\"" + filler(before) + piece.raw + filler(after) + "\"";
         const std::string expected = filler(before) + piece.read + filler(after);
         EXPECT_EQ(strict.decode<std::string>(input), expected) << input;
-        // The same text as a value inside a record, after a skipped member holding it too.
-        const std::string record = "{\"skipped\":[" + input + "],\"name\":" + input + ",\"ratio\":1,\"kind\":\"regular\"}";
+        // The same text as a value inside a record, and in a skipped member at the input's end.
+        const std::string record = "{\"name\":" + input + ",\"ratio\":1,\"kind\":\"regular\",\"skipped\":[" + input + "]}";
         EXPECT_EQ(sdkJson().decode<Sample>(record).name(), expected) << record;
       }
       // Cut before its closing quote, the text ends in the codec's error at the end of the input.
