@@ -76,6 +76,26 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::size_t wellFormedLength(std::string_view utf8) noexcept {
+  if (utf8.empty()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const unsigned char b = *p;
+  std::size_t extra = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; min = 0x80; }
+  else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; min = 0x800; }
+  else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; min = 0x10000; }
+  else return 0;
+  if (utf8.size() <= extra) return 0;
+  for (std::size_t i = 1; i <= extra; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return extra + 1;
+}
+
 std::string wellFormed(std::string_view utf8) {
   // ASCII, the common case, is well formed as it stands.
   if (std::all_of(utf8.begin(), utf8.end(), [](unsigned char c) { return c < 0x80; })) return std::string(utf8);

@@ -18,6 +18,10 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // The text with every malformed sequence replaced by U+FFFD, as the host platform would read it.
 std::string wellFormed(std::string_view utf8);
 
+// Byte count of the well-formed non-ASCII character that `utf8` starts with; 0 when that
+// character is malformed (or `utf8` starts with ASCII or is empty).
+std::size_t wellFormedLength(std::string_view utf8) noexcept;
+
 // Number of UTF-16 code units of the text (a character outside the BMP counts twice).
 std::size_t utf16Length(std::string_view utf8);
 

@@ -1,8 +1,14 @@
 #include "corvanta/data/core/json/json_reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "corvanta/core/text/text.h"
 #include "corvanta/data/core/json/json_exceptions.h"
@@ -24,13 +30,45 @@ constexpr bool isLiteralChar(char c) noexcept {
 
 constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// A text read from the input, with every malformed UTF-8 sequence replaced by U+FFFD, as every
-// other way in for text does: equal records then print and cross to the host alike.
-std::string repaired(std::string text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return text::wellFormed(text);
+// The first '"', '\\' or, when asked, non-ASCII byte of `text` at or after `from`; the size when
+// none. Texts make most of an answer, so they are scanned 16 bytes at a time where the machine
+// can, then 8 at a time (all of it elsewhere), then byte by byte.
+template <bool kStopAtNonAscii>
+std::size_t findTextStop(std::string_view text, std::size_t from) noexcept {
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    int stops = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
+    if constexpr (kStopAtNonAscii) stops |= _mm_movemask_epi8(chunk);  // the bytes' high bits
+    if (stops != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(stops)));
   }
-  return text;
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    // The high bit of each byte equal to `c`: exact up to the first match, which is all we use.
+    const auto matches = [](std::uint64_t word, unsigned char c) noexcept {
+      const std::uint64_t x = word ^ (kOnes * c);
+      return (x - kOnes) & ~x & kHighs;
+    };
+    for (; at + 8 <= size; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at, sizeof word);
+      std::uint64_t stops = matches(word, '"') | matches(word, '\\');
+      if constexpr (kStopAtNonAscii) stops |= word & kHighs;
+      if (stops != 0) return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    }
+  }
+  for (; at < size; ++at) {
+    const auto c = static_cast<unsigned char>(data[at]);
+    if (c == '"' || c == '\\' || (kStopAtNonAscii && c >= 0x80)) return at;
+  }
+  return size;
 }
 
 // A short, printable rendering of input text for messages.
@@ -66,18 +104,26 @@ constexpr bool isSpecialFloat(std::string_view token) noexcept {
 }  // namespace
 
 JsonReader::JsonReader(std::string_view input, const JsonConfiguration& configuration)
-    : input_(input), configuration_(configuration) {
-  frames_.reserve(8);
-}
+    : input_(input), configuration_(configuration), frames_(inlineFrames_) {}
 
 // ---- scanning -------------------------------------------------------------------------------
 
-void JsonReader::skipBlanks() noexcept {
-  while (pos_ < input_.size()) {
-    const char c = input_[pos_];
-    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
-    ++pos_;
+void JsonReader::skipBlankRun() noexcept {
+#if defined(__SSE2__)
+  // Indented answers have runs of blanks before every key: 16 bytes at a time.
+  for (; pos_ + 16 <= input_.size(); pos_ += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input_.data() + pos_));
+    const __m128i blanks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t'))));
+    const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(blanks)) & 0xFFFFu;
+    if (others != 0) {
+      pos_ += static_cast<std::size_t>(std::countr_zero(others));
+      return;
+    }
   }
+#endif
+  while (pos_ < input_.size() && isBlank(input_[pos_])) ++pos_;
 }
 
 char JsonReader::peekChar() noexcept {
@@ -99,91 +145,133 @@ std::string_view JsonReader::readLiteral() {
   return input_.substr(start, pos_ - start);
 }
 
-std::string JsonReader::readQuoted() {
+// A text read from the input has every malformed UTF-8 sequence replaced by U+FFFD, as every
+// other way in for text does: equal records then print and cross to the host alike.
+std::string_view JsonReader::readQuotedText() {
   ++pos_;  // the opening quote
   const std::size_t start = pos_;
-  while (pos_ < input_.size()) {
-    const char c = input_[pos_];
-    if (c == '"') {
-      std::string plain(input_.substr(start, pos_ - start));
-      ++pos_;
-      return repaired(std::move(plain));
-    }
-    if (c == '\\') break;
-    ++pos_;
-  }
-  std::string out(input_.substr(start, pos_ - start));
+  std::size_t runStart = start;  // the raw characters not yet copied into scratch_
+  bool rebuilt = false;
+  bool malformed = false;
   while (true) {
+    pos_ = findTextStop<true>(input_, pos_);
     if (atEnd()) fail("Expected quotation mark '\"', but had 'EOF' instead");
     const char c = input_[pos_];
-    if (c == '"') {
-      ++pos_;
-      return repaired(std::move(out));
-    }
-    if (c != '\\') {
-      out += c;
-      ++pos_;
+    if (c == '"') break;
+    if (c == '\\') {
+      if (!rebuilt) scratch_.clear();
+      rebuilt = true;
+      scratch_.append(input_.substr(runStart, pos_ - runStart));
+      readEscape(&scratch_);
+      runStart = pos_;
       continue;
     }
-    ++pos_;
-    if (atEnd()) fail("Unexpected EOF after escape character");
-    const char escaped = input_[pos_];
-    switch (escaped) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'u': {
-        auto readUnit = [this](std::size_t at) -> int {
-          if (at + 4 > input_.size()) return -1;
-          int value = 0;
-          for (std::size_t i = at; i < at + 4; ++i) {
-            const int digit = hexValue(input_[i]);
-            if (digit < 0) return -1;
-            value = value * 16 + digit;
-          }
-          return value;
-        };
-        const int unit = readUnit(pos_ + 1);
-        if (unit < 0) fail("Invalid unicode escape sequence '\\u" + excerpt(input_.substr(pos_ + 1, 4)) + "'");
-        pos_ += 4;
-        char32_t cp = static_cast<char32_t>(unit);
-        if (unit >= 0xD800 && unit <= 0xDBFF && pos_ + 2 < input_.size() && input_[pos_ + 1] == '\\' &&
-            input_[pos_ + 2] == 'u') {
-          const int low = readUnit(pos_ + 3);
-          if (low >= 0xDC00 && low <= 0xDFFF) {
-            cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
-            pos_ += 6;
-          }
-        }
-        text::appendUtf8(out, cp);  // a lone surrogate becomes U+FFFD
-        break;
-      }
-      default:
-        fail("Invalid escaped char '" + excerpt(input_.substr(pos_, 1)) + "'");
+    // A sequence is never cut by an escape (escapes yield whole characters), so checking the raw
+    // runs finds exactly the malformed sequences of the whole text.
+    const std::size_t length = text::wellFormedLength(input_.substr(pos_));
+    malformed = malformed || length == 0;
+    pos_ += std::max<std::size_t>(length, 1);
+  }
+  std::string_view text = input_.substr(start, pos_ - start);
+  if (rebuilt) {
+    scratch_.append(input_.substr(runStart, pos_ - runStart));
+    text = scratch_;
+  }
+  ++pos_;  // the closing quote
+  if (malformed) {
+    scratch_ = text::wellFormed(text);
+    text = scratch_;
+  }
+  return text;
+}
+
+void JsonReader::skipQuoted() {
+  ++pos_;  // the opening quote
+  while (true) {
+    pos_ = findTextStop<false>(input_, pos_);
+    if (atEnd()) fail("Expected quotation mark '\"', but had 'EOF' instead");
+    if (input_[pos_] == '"') {
+      ++pos_;
+      return;
     }
-    ++pos_;
+    readEscape(nullptr);
   }
 }
 
-std::string JsonReader::readKey() {
+void JsonReader::readEscape(std::string* out) {
+  ++pos_;  // the backslash
+  if (atEnd()) fail("Unexpected EOF after escape character");
+  const char escaped = input_[pos_];
+  char plain = 0;
+  switch (escaped) {
+    case '"': plain = '"'; break;
+    case '\\': plain = '\\'; break;
+    case '/': plain = '/'; break;
+    case 'b': plain = '\b'; break;
+    case 'f': plain = '\f'; break;
+    case 'n': plain = '\n'; break;
+    case 'r': plain = '\r'; break;
+    case 't': plain = '\t'; break;
+    case 'u': {
+      auto readUnit = [this](std::size_t at) -> int {
+        if (at + 4 > input_.size()) return -1;
+        int value = 0;
+        for (std::size_t i = at; i < at + 4; ++i) {
+          const int digit = hexValue(input_[i]);
+          if (digit < 0) return -1;
+          value = value * 16 + digit;
+        }
+        return value;
+      };
+      const int unit = readUnit(pos_ + 1);
+      if (unit < 0) fail("Invalid unicode escape sequence '\\u" + excerpt(input_.substr(pos_ + 1, 4)) + "'");
+      pos_ += 4;
+      char32_t cp = static_cast<char32_t>(unit);
+      if (unit >= 0xD800 && unit <= 0xDBFF && pos_ + 2 < input_.size() && input_[pos_ + 1] == '\\' &&
+          input_[pos_ + 2] == 'u') {
+        const int low = readUnit(pos_ + 3);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+          pos_ += 6;
+        }
+      }
+      if (out != nullptr) text::appendUtf8(*out, cp);  // a lone surrogate becomes U+FFFD
+      ++pos_;
+      return;
+    }
+    default:
+      fail("Invalid escaped char '" + excerpt(input_.substr(pos_, 1)) + "'");
+  }
+  if (out != nullptr) *out += plain;
+  ++pos_;
+}
+
+std::string_view JsonReader::readKey() {
   skipBlanks();
   if (!atEnd()) {
-    if (input_[pos_] == '"') return readQuoted();
-    if (configuration_.isLenient && isLiteralChar(input_[pos_])) return std::string(readLiteral());
+    if (input_[pos_] == '"') return readQuotedText();
+    if (configuration_.isLenient && isLiteralChar(input_[pos_])) return readLiteral();
   }
   fail("Expected quotation mark '\"', but had " + describeNext() + " instead");
 }
 
-std::optional<std::string> JsonReader::peekText() {
+void JsonReader::skipKey() {
+  skipBlanks();
+  if (!atEnd()) {
+    if (input_[pos_] == '"') return skipQuoted();
+    if (configuration_.isLenient && isLiteralChar(input_[pos_])) {
+      readLiteral();
+      return;
+    }
+  }
+  fail("Expected quotation mark '\"', but had " + describeNext() + " instead");
+}
+
+std::optional<std::string_view> JsonReader::peekText() {
   skipBlanks();
   if (atEnd()) return std::nullopt;
-  if (input_[pos_] == '"') return readQuoted();
-  if (configuration_.isLenient && isLiteralChar(input_[pos_])) return std::string(readLiteral());
+  if (input_[pos_] == '"') return readQuotedText();
+  if (configuration_.isLenient && isLiteralChar(input_[pos_])) return readLiteral();
   return std::nullopt;
 }
 
@@ -192,11 +280,22 @@ std::optional<std::string> JsonReader::peekText() {
 void JsonReader::beginObject(const SerialDescriptor& descriptor) {
   if (peekChar() != '{' || atEnd()) fail("Expected start of the object '{', but had " + describeNext() + " instead");
   ++pos_;
-  frames_.push_back(Frame{&descriptor, -1, std::string(), true});
+  pushFrame(descriptor);
+}
+
+void JsonReader::pushFrame(const SerialDescriptor& descriptor) {
+  if (depth_ == capacity_) {
+    std::vector<Frame> more(capacity_ * 2);
+    std::copy(frames_, frames_ + depth_, more.begin());
+    spilledFrames_ = std::move(more);
+    frames_ = spilledFrames_.data();
+    capacity_ = spilledFrames_.size();
+  }
+  frames_[depth_++] = Frame{&descriptor, -1, {}, true};
 }
 
 int JsonReader::nextElement() {
-  Frame& frame = frames_.back();
+  Frame& frame = frames_[depth_ - 1];
   while (true) {
     const char c = peekChar();
     if (atEnd()) fail("Expected end of the object '}', but had 'EOF' instead");
@@ -207,19 +306,24 @@ int JsonReader::nextElement() {
       if (peekChar() == '}' && !atEnd()) fail("Trailing comma before the end of JSON object");
     }
     frame.first = false;
-    std::string key = readKey();
+    const std::string_view key = readKey();
     if (peekChar() != ':' || atEnd()) fail("Expected colon ':', but had " + describeNext() + " instead");
     ++pos_;
     const int index = frame.descriptor->indexOf(key);
     if (index >= 0) {
       frame.index = index;
-      frame.unknownKey.clear();
+      frame.unknownKey = {};
       const ElementDescriptor& element = frame.descriptor->element(static_cast<std::size_t>(index));
       if (element.isOptional && configuration_.coerceInputValues && coerced(element)) continue;
       return index;
     }
     frame.index = -1;
-    frame.unknownKey = std::move(key);
+    frame.unknownKey = key;
+    if (key.data() == scratch_.data()) {
+      // The next text read reuses scratch_; the path must still show this key until then.
+      unknownKeyText_.assign(key);
+      frame.unknownKey = unknownKeyText_;
+    }
     if (!configuration_.ignoreUnknownKeys) fail("Encountered an unknown key '" + excerpt(frame.unknownKey) + "'");
     skipValue();
   }
@@ -228,7 +332,7 @@ int JsonReader::nextElement() {
 void JsonReader::endObject() {
   if (peekChar() != '}' || atEnd()) fail("Expected end of the object '}', but had " + describeNext() + " instead");
   ++pos_;
-  frames_.pop_back();
+  --depth_;
 }
 
 // An optional field's value that its type cannot take reads as if the key were missing.
@@ -238,7 +342,7 @@ bool JsonReader::coerced(const ElementDescriptor& element) {
   if (!type->isNullable() && tryReadNull()) return true;
   if (type->kind() == SerialKind::ENUM) {
     const std::size_t start = pos_;
-    const std::optional<std::string> text = peekText();
+    const std::optional<std::string_view> text = peekText();
     if (text && type->indexOf(*text) < 0) return true;  // the text is consumed with it
     pos_ = start;
   }
@@ -248,9 +352,16 @@ bool JsonReader::coerced(const ElementDescriptor& element) {
 // ---- values ---------------------------------------------------------------------------------
 
 std::string JsonReader::readString() {
+  const std::string_view text = readStringText();
+  // A rebuilt text is handed over rather than copied.
+  if (text.data() == scratch_.data()) return std::move(scratch_);
+  return std::string(text);
+}
+
+std::string_view JsonReader::readStringText() {
   const char c = peekChar();
   if (atEnd()) fail("Expected string literal, but had 'EOF' instead");
-  if (c == '"') return readQuoted();
+  if (c == '"') return readQuotedText();
   if (isLiteralChar(c)) {
     const std::size_t start = pos_;
     const std::string_view literal = readLiteral();
@@ -258,7 +369,7 @@ std::string JsonReader::readString() {
       pos_ = start;
       fail("Unexpected 'null' value instead of string literal");
     }
-    if (configuration_.isLenient) return std::string(literal);
+    if (configuration_.isLenient) return literal;
     pos_ = start;
     fail("Expected quotation mark '\"', but had " + describeNext() + " instead");
   }
@@ -268,12 +379,7 @@ std::string JsonReader::readString() {
 bool JsonReader::readBoolean() {
   const char c = peekChar();
   const std::size_t start = pos_;
-  std::string token;
-  if (!atEnd() && c == '"') {
-    token = readQuoted();
-  } else {
-    token = std::string(readLiteral());
-  }
+  const std::string_view token = !atEnd() && c == '"' ? readQuotedText() : readLiteral();
   if (token == "true") return true;
   if (token == "false") return false;
   pos_ = start;
@@ -326,16 +432,11 @@ std::int32_t JsonReader::readInt() {
 double JsonReader::readDouble() {
   const char c = peekChar();
   const std::size_t start = pos_;
-  std::string token;
-  if (!atEnd() && c == '"') {
-    token = readQuoted();
-  } else {
-    token = std::string(readLiteral());
-  }
+  const std::string_view token = !atEnd() && c == '"' ? readQuotedText() : readLiteral();
   if (isSpecialFloat(token)) {
     if (!configuration_.allowSpecialFloatingPointValues) {
       pos_ = start;
-      fail("Unexpected special floating-point value " + token + ", which the configuration does not allow");
+      fail("Unexpected special floating-point value " + std::string(token) + ", which the configuration does not allow");
     }
     if (token == "NaN") return std::numeric_limits<double>::quiet_NaN();
     return token[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
@@ -357,7 +458,7 @@ double JsonReader::readDouble() {
 int JsonReader::readEnum(const SerialDescriptor& descriptor) {
   skipBlanks();
   const std::size_t start = pos_;
-  const std::string name = readString();
+  const std::string_view name = readStringText();
   const int index = descriptor.indexOf(name);
   if (index < 0) {
     pos_ = start;
@@ -380,7 +481,7 @@ void JsonReader::skipPrimitive() {
   const char c = peekChar();
   if (atEnd()) fail("Expected a value, but had 'EOF' instead");
   if (c == '"') {
-    readQuoted();
+    skipQuoted();
     return;
   }
   if (!isLiteralChar(c)) fail("Expected a value, but had " + describeNext() + " instead");
@@ -399,7 +500,7 @@ void JsonReader::skipPrimitive() {
 void JsonReader::skipValue() {
   std::vector<char> closers;  // what each open container still needs
   auto readMember = [this] {
-    readKey();
+    skipKey();
     if (peekChar() != ':' || atEnd()) fail("Expected colon ':', but had " + describeNext() + " instead");
     ++pos_;
   };
@@ -452,7 +553,8 @@ void JsonReader::expectEnd() {
 
 std::string JsonReader::path() const {
   std::string out = "$";
-  for (const Frame& frame : frames_) {
+  for (std::size_t i = 0; i < depth_; ++i) {
+    const Frame& frame = frames_[i];
     if (frame.index >= 0) {
       out += '.';
       out += frame.descriptor->element(static_cast<std::size_t>(frame.index)).name;

@@ -3,31 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "corvanta/core/text/text.h"
 #include "corvanta/data/core/json/json_exceptions.h"
 
 namespace corvanta::json {
-namespace {
-
-// Length of the well-formed UTF-8 sequence at `p`, or 0 when it is malformed.
-std::size_t wellFormedLength(const unsigned char* p, const unsigned char* end) noexcept {
-  const unsigned char b = *p;
-  std::size_t extra = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; min = 0x80; }
-  else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; min = 0x800; }
-  else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; min = 0x10000; }
-  else return 0;
-  if (static_cast<std::size_t>(end - p) <= extra) return 0;
-  for (std::size_t i = 1; i <= extra; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return extra + 1;
-}
-
-}  // namespace
 
 void JsonWriter::newLine() {
   if (!configuration_.prettyPrint) return;
@@ -65,7 +44,8 @@ void JsonWriter::writeString(std::string_view value) {
   while (p < end) {
     const unsigned char c = *p;
     if (c >= 0x80) {
-      const std::size_t n = wellFormedLength(p, end);
+      const std::size_t n =
+          text::wellFormedLength(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
       if (n == 0) {
         out_ += "\xEF\xBF\xBD";  // U+FFFD
         ++p;

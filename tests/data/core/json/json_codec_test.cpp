@@ -201,6 +201,157 @@ TEST(JsonCodecTest, ErrorsCarryTheOffsetAndPath) {
   }
 }
 
+// Characters next to '"' and '\\' in the code table, so that a scan which confuses neighbours fails.
+std::string filler(std::size_t length) {
+  static constexpr char kCycle[] = "!#[]a~";
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) out += kCycle[i % (sizeof kCycle - 1)];
+  return out;
+}
+
+TEST(JsonCodecTest, TextsReadTheSameWhereverTheirEscapesAndBytesFall) {
+  struct Piece {
+    std::string raw;
+    std::string read;
+  };
+  const Piece pieces[] = {
+      {"", ""},
+      {R"(\n)", "\n"},
+      {R"(\")", "\""},
+      {R"(\\)", "\\"},
+      {R"(\u00e9)", "\xc3\xa9"},
+      {R"(\uD83D\uDE00)", "\xf0\x9f\x98\x80"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      // Malformed: a stray continuation, a truncated sequence cut by an escape or by the end, an
+      // encoded surrogate, an overlong form.
+      {"\x80", "\xef\xbf\xbd"},
+      {"\xe2\x82\\u0041", "\xef\xbf\xbd\xef\xbf\xbd" "A"},
+      {"\xe2\x82", "\xef\xbf\xbd\xef\xbf\xbd"},
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      {"\xc0\xaf\\t", "\xef\xbf\xbd\xef\xbf\xbd\t"},
+  };
+  const Json strict(standard());
+  // Offsets from 0 to 40 put each piece before, on and after every 8- and 16-byte boundary.
+  for (const Piece& piece : pieces) {
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{17}}) {
+        const std::string input = "\"" + filler(before) + piece.raw + filler(after) + "\"";
+        const std::string expected = filler(before) + piece.read + filler(after);
+        EXPECT_EQ(strict.decode<std::string>(input), expected) << input;
+        // The same text as a value inside a record, and in a skipped member at the input's end.
+        const std::string record = "{\"name\":" + input + ",\"ratio\":1,\"kind\":\"regular\",\"skipped\":[" + input + "]}";
+        EXPECT_EQ(sdkJson().decode<Sample>(record).name(), expected) << record;
+      }
+      // Cut before its closing quote, the text ends in the codec's error at the end of the input.
+      const std::string cut = "\"" + filler(before) + piece.raw + filler(before % 3);
+      try {
+        strict.decode<std::string>(cut);
+        ADD_FAILURE() << "decoded " << cut;
+      } catch (const JsonDecodingException& e) {
+        EXPECT_EQ(e.offset(), cut.size()) << cut;
+      }
+    }
+  }
+}
+
+TEST(JsonCodecTest, EscapedAndMalformedKeysAreMatchedAndShownDecoded) {
+  const Json strict(standard());
+  EXPECT_EQ(strict.decode<Sample>(R"({"na\u006de":"t","r\u0061tio":1,"kind":"regular"})"),
+            Sample("t", 1, 3, std::nullopt, RemoteType::REGULAR));
+  expectDecodingError(strict, "{\"n\x80me\":\"t\",\"ratio\":1,\"kind\":\"regular\"}",
+                      "Encountered an unknown key 'n\\xEF\\xBF\\xBDme' at path: $.n\\xEF\\xBF\\xBDme");
+  // A skipped key stays in the path while its value is skipped and while the next key is read,
+  // whatever escapes the keys inside the skipped value or the next key have.
+  const std::string skipped = R"({"name":"t","x\u0079":{"\u0061b":{"\u0063":1},"d":[1)";
+  expectDecodingError(sdkJson(), skipped + " 2]}}", "but had '2' instead at path: $.xy");
+  expectDecodingError(sdkJson(), skipped + R"(]},"r\u0061tio" 1})", "Expected colon ':', but had '1' instead at path: $.xy");
+}
+
+TEST(JsonCodecTest, BlanksOfAnyLengthSeparateTokens) {
+  const Sample expected("t", 1, 3, std::nullopt, RemoteType::REGULAR);
+  constexpr std::string_view kBlanks = " \t\n \r  ";
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string blanks;
+    for (std::size_t i = 0; i < length; ++i) blanks += kBlanks[i % kBlanks.size()];
+    const std::string input = blanks + "{" + blanks + R"("name")" + blanks + ":" + blanks + R"("t")" + blanks + "," +
+                              blanks + R"("ratio":1,"kind":"regular")" + blanks + "}" + blanks;
+    EXPECT_EQ(Json(standard()).decode<Sample>(input), expected) << length;
+    const std::string open = R"({"name":"t")" + blanks;
+    expectDecodingError(sdkJson(), open, "Expected end of the object '}', but had 'EOF' instead");
+    expectDecodingError(sdkJson(), R"({"name":"t","ratio":1,"kind":"regular"})" + blanks + "x",
+                        "Expected EOF after parsing, but had 'x' instead");
+  }
+}
+
+// Records nested deeper than a reader keeps frames for without growing.
+template <int N>
+class Level {
+ public:
+  explicit Level(Level<N - 1> inner) : inner_(std::move(inner)) {}
+  const Level<N - 1>& inner() const { return inner_; }
+  friend bool operator==(const Level& a, const Level& b) { return a.inner_ == b.inner_; }
+  static const Serializer<Level>& serializer() {
+    static const auto instance =
+        makeRecordSerializer<Level>("test.Level" + std::to_string(N), requiredElement("inner", &Level::inner));
+    return instance;
+  }
+
+ private:
+  Level<N - 1> inner_;
+};
+
+template <>
+class Level<0> {
+ public:
+  explicit Level(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+  friend bool operator==(const Level& a, const Level& b) { return a.name_ == b.name_; }
+  static const Serializer<Level>& serializer() {
+    static const auto instance = makeRecordSerializer<Level>("test.Level0", requiredElement("name", &Level::name));
+    return instance;
+  }
+
+ private:
+  std::string name_;
+};
+
+template <int N>
+const std::string& innermostName(const Level<N>& level) {
+  if constexpr (N == 0) {
+    return level.name();
+  } else {
+    return innermostName(level.inner());
+  }
+}
+
+TEST(JsonCodecTest, DeeplyNestedRecordsKeepTheirWholePath) {
+  constexpr int kDepth = 20;
+  const auto nested = [](const std::string& innermost) {
+    std::string text;
+    for (int i = 0; i < kDepth; ++i) text += R"({"skip":{"a":[1]},"inner":)";
+    text += innermost;
+    for (int i = 0; i < kDepth; ++i) text += "}";
+    return text;
+  };
+  const Level<kDepth> value = sdkJson().decode<Level<kDepth>>(nested(R"({"name":"deep"})"));
+  EXPECT_EQ(innermostName(value), "deep");
+  std::string path = "$";
+  for (int i = 0; i < kDepth; ++i) path += ".inner";
+  try {
+    sdkJson().decode<Level<kDepth>>(nested(R"({"name":null})"));
+    ADD_FAILURE() << "decoded a null name";
+  } catch (const JsonDecodingException& e) {
+    EXPECT_NE(std::string(e.what()).find("at path: " + path + ".name"), std::string::npos) << e.what();
+  }
+  try {
+    sdkJson().decode<Level<kDepth>>(nested("{}"));
+    ADD_FAILURE() << "decoded a missing name";
+  } catch (const MissingFieldException& e) {
+    EXPECT_NE(std::string(e.what()).find("at path: " + path), std::string::npos) << e.what();
+  }
+}
+
 TEST(JsonCodecTest, ConvertErrorCarriesTheCodecsError) {
   std::exception_ptr cause;
   try {
