@@ -1,7 +1,5 @@
 #include "corvanta/core/coroutines/run_blocking.h"
 
-#include <array>
-#include <cstddef>
 #include <memory>
 
 #include <asio/executor_work_guard.hpp>
@@ -16,69 +14,36 @@ namespace corvanta {
 
 namespace {
 
-// A thread's event loop for one depth of nested runBlocking calls. It is kept for the thread's
-// later calls at that depth, so its reactor, and the connections' sockets registered with it,
-// are not made and torn down for every call.
-struct EventLoop {
-  asio::io_context context{1};
-};
-
-constexpr std::size_t kKeptDepths = 4;
-thread_local std::array<std::shared_ptr<EventLoop>, kKeptDepths> keptLoops;
-thread_local std::size_t nesting = 0;
-
-// Whether one runBlocking call is still running; what its handlers check.
-struct Call {
-  bool ended = false;  // only the loop's thread reads or writes it
-};
-
-// One runBlocking call's dispatcher over its thread's loop. Work posted to it after the call has
-// returned (only answers that lost their race, or work the task started and did not wait for) is
-// dropped, never run inside a later call on the same loop.
+// The calling thread's own event loop, as a dispatcher. Work posted after the loop has ended
+// (only possible for answers that lost their race) is queued and dropped with the loop.
+//
+// Each call makes its own loop on purpose. A loop whose reactor once watched a socket waits in
+// epoll from then on, and Asio wakes such a loop from another thread while holding the lock the
+// woken thread takes next; a kept loop therefore cost every later wait for another thread (a
+// use case's items, say) two more context switches than the reactor it saved.
 class EventLoopDispatcher final : public Dispatcher {
  public:
-  explicit EventLoopDispatcher(std::shared_ptr<EventLoop> loop)
-      : Dispatcher("runBlocking"), loop_(std::move(loop)), call_(std::make_shared<Call>()) {}
+  EventLoopDispatcher() : Dispatcher("runBlocking") {}
 
   void post(std::function<void()> work) override {
-    asio::post(loop_->context, [call = call_, work = std::move(work)] {
-      if (!call->ended) work();
-    });
+    asio::post(context_, std::move(work));
   }
   void resume(std::coroutine_handle<> handle) override {
-    asio::post(loop_->context, [call = call_, handle] {
-      if (!call->ended) handle.resume();
-    });
+    asio::post(context_, [handle] { handle.resume(); });
   }
 
-  asio::any_io_executor ioExecutor() noexcept override { return loop_->context.get_executor(); }
+  asio::any_io_executor ioExecutor() noexcept override { return context_.get_executor(); }
 
-  // Every handler the loop runs meanwhile, socket and timer handlers included, runs this call's
-  // work: the thread is marked as running this dispatcher for the whole loop.
+  // Every handler the loop runs, socket and timer handlers included, runs the call's work: the
+  // thread is marked as running this dispatcher for the whole loop.
   void runUntil(const Job& job) {
     RunningScope running(this);
-    if (loop_->context.stopped()) loop_->context.restart();
-    auto guard = asio::make_work_guard(loop_->context);
-    while (!job.isCompleted()) loop_->context.run_one();
+    auto guard = asio::make_work_guard(context_);
+    while (!job.isCompleted()) context_.run_one();
   }
-  // The call has returned: what is still queued for it is dropped.
-  void end() noexcept { call_->ended = true; }
 
  private:
-  std::shared_ptr<EventLoop> loop_;
-  std::shared_ptr<Call> call_;
-};
-
-std::shared_ptr<EventLoop> loopForThisDepth() {
-  if (nesting >= kKeptDepths) return std::make_shared<EventLoop>();
-  auto& kept = keptLoops[nesting];
-  if (!kept) kept = std::make_shared<EventLoop>();
-  return kept;
-}
-
-struct Nested {
-  Nested() noexcept { ++nesting; }
-  ~Nested() { --nesting; }
+  asio::io_context context_{1};
 };
 
 }  // namespace
@@ -86,8 +51,7 @@ struct Nested {
 namespace detail {
 
 void runBlockingVoid(Task<void> task) {
-  auto loop = std::make_shared<EventLoopDispatcher>(loopForThisDepth());
-  Nested nested;
+  auto loop = std::make_shared<EventLoopDispatcher>();
   auto job = Job::create();
   {
     // The task's first steps run here and now, as the loop's own work: a task that never waits
@@ -102,7 +66,6 @@ void runBlockingVoid(Task<void> task) {
     });
     loop->runUntil(*job);
   }
-  loop->end();
   if (auto error = job->completionError()) std::rethrow_exception(error);
 }
 

@@ -301,7 +301,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     asio::any_io_executor executor = owner ? owner->ioExecutor() : asio::any_io_executor(own_.get_executor());
     auto& slot = watches_[fd];
     if (slot && slot->executor == executor) {
-      // A later call on the same loop: the socket stays registered with that loop's reactor.
+      // A later transfer on the same loop: the socket stays registered with that loop's reactor.
       slot->owner = std::move(owner);
     } else {
       // A connection taken over by a task of another loop moves there.
