@@ -25,7 +25,8 @@
 //  (c) 10,000 reads at once and 1,000 at once: failure items (goal 0), threads against the pools'
 //      own (goal: no more), peak memory per read (goal < 16 KiB), time per read 10,000 / 1,000
 //      (goal <= 1.5).
-// Any failure item, or a part that cannot run, ends the program with a non-zero status. The
+// Without an argument every part runs; `sign-in` runs (a) alone, `reads` (b) and (c). Any
+// failure item, or a part that cannot run, ends the program with a non-zero status. The
 // peers are stopped at the end, and also on SIGINT or SIGTERM. The library's HTTP log goes to
 // /dev/null while the parts run (it is part of the work measured).
 #include <curl/curl.h>
