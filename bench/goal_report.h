@@ -33,6 +33,19 @@ struct Spread {
   std::size_t count = 0;
 };
 
+// Runs the two sides of one round, `first` first on even rounds and `second` first on odd
+// ones, so that neither side always meets the machine in the state the other left it in.
+template <class First, class Second>
+void inAlternatingOrder(int round, First&& first, Second&& second) {
+  if (round % 2 == 0) {
+    first();
+    second();
+  } else {
+    second();
+    first();
+  }
+}
+
 inline Spread spreadOf(std::vector<double> values) {
   Spread s;
   s.count = values.size();

@@ -521,13 +521,7 @@ LoginTimes compareLogins(const std::string& authHostAndPort, const std::string& 
       bare.run();
       times.bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     };
-    if (i % 2 == 0) {
-      timeLibrary();
-      timeBare();
-    } else {
-      timeBare();
-      timeLibrary();
-    }
+    bench::inAlternatingOrder(i, timeLibrary, timeBare);
     if (!failure->empty()) {
       fail("a sign-in failed: " + *failure);
       break;
@@ -740,13 +734,7 @@ void compareReadCosts(const Reads& reads) {
       const Usage after = usageNow();
       bareCpu.push_back((after.cpuSeconds - before.cpuSeconds) * 1e6 / kReads);
     };
-    if (round % 2 == 0) {
-      library();
-      bareSide();
-    } else {
-      bareSide();
-      library();
-    }
+    bench::inAlternatingOrder(round, library, bareSide);
   }
   checkFailures(*finished, "one caller's reads");
   printRatio("profile read CPU / bare GET CPU (this process, getrusage)", libraryCpu, bareCpu, 2.0, "us");
@@ -773,13 +761,9 @@ void compareCallers(const Reads& reads) {
   std::vector<double> at8;
   std::vector<double> at32;
   for (int round = 0; round < kRounds; ++round) {
-    if (round % 2 == 0) {
-      at8.push_back(readsPerSecond(reads, 8, kTotal));
-      at32.push_back(readsPerSecond(reads, 32, kTotal));
-    } else {
-      at32.push_back(readsPerSecond(reads, 32, kTotal));
-      at8.push_back(readsPerSecond(reads, 8, kTotal));
-    }
+    bench::inAlternatingOrder(
+        round, [&] { at8.push_back(readsPerSecond(reads, 8, kTotal)); },
+        [&] { at32.push_back(readsPerSecond(reads, 32, kTotal)); });
   }
   const Spread a = spreadOf(at32);
   const Spread b = spreadOf(at8);
@@ -816,20 +800,13 @@ void compareAtOnce(const Reads& reads, long poolThreads) {
   std::vector<double> bytes;
   long peak = 0;
   for (int round = 0; round < kRounds; ++round) {
-    const bool largeFirst = round % 2 == 1;
-    if (largeFirst) {
+    auto largeSide = [&] {
       AtOnce l = readAtOnce(reads, 10000);
       large.push_back(l.microsPerRead);
       bytes.push_back(l.bytesPerRead);
       peak = std::max(peak, l.peakThreads);
-    }
-    small.push_back(readAtOnce(reads, 1000).microsPerRead);
-    if (!largeFirst) {
-      AtOnce l = readAtOnce(reads, 10000);
-      large.push_back(l.microsPerRead);
-      bytes.push_back(l.bytesPerRead);
-      peak = std::max(peak, l.peakThreads);
-    }
+    };
+    bench::inAlternatingOrder(round, [&] { small.push_back(readAtOnce(reads, 1000).microsPerRead); }, largeSide);
   }
   printRatio("time per profile read, 10,000 at once / 1,000 at once", large, small, 1.5, "us", "10,000", "1,000");
   const Spread b = spreadOf(bytes);

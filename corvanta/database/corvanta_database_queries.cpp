@@ -99,18 +99,25 @@ const std::vector<std::string>& CorvantaDatabaseQueries::tableKeys() {
   return *tables;
 }
 
+void CorvantaDatabaseQueries::bindProfileColumns(SqlPreparedStatement& s, const std::string& email,
+                                                 const std::optional<std::string>& name, bool notificationsEnabled,
+                                                 const std::optional<std::string>& profilePicture,
+                                                 const std::optional<std::string>& pushId, LocalType type) const {
+  s.bindString(0, email);
+  s.bindString(1, name);
+  s.bindBoolean(2, notificationsEnabled);
+  s.bindString(3, profilePicture);
+  s.bindString(4, pushId);
+  s.bindString(5, profileAdapter_.typeAdapter()->encode(type));
+}
+
 void CorvantaDatabaseQueries::insertProfile(const std::string& email, const std::optional<std::string>& name,
                                             bool notificationsEnabled,
                                             const std::optional<std::string>& profilePicture,
                                             const std::optional<std::string>& pushId, LocalType type) {
   const std::int32_t id = insertProfileId();
   driver()->execute(id, insertProfileSql(), 6, [&](SqlPreparedStatement& s) {
-    s.bindString(0, email);
-    s.bindString(1, name);
-    s.bindBoolean(2, notificationsEnabled);
-    s.bindString(3, profilePicture);
-    s.bindString(4, pushId);
-    s.bindString(5, profileAdapter_.typeAdapter()->encode(type));
+    bindProfileColumns(s, email, name, notificationsEnabled, profilePicture, pushId, type);
   });
   notifyQueries(id, tableKeys);
 }
@@ -122,12 +129,7 @@ void CorvantaDatabaseQueries::updateProfile(const std::string& email, const std:
                                             const std::string& email_) {
   const std::int32_t id = updateProfileId();
   driver()->execute(id, updateProfileSql(), 7, [&](SqlPreparedStatement& s) {
-    s.bindString(0, email);
-    s.bindString(1, name);
-    s.bindBoolean(2, notificationsEnabled);
-    s.bindString(3, profilePicture);
-    s.bindString(4, pushId);
-    s.bindString(5, profileAdapter_.typeAdapter()->encode(type));
+    bindProfileColumns(s, email, name, notificationsEnabled, profilePicture, pushId, type);
     s.bindString(6, email_);
   });
   notifyQueries(id, tableKeys);
@@ -147,12 +149,7 @@ bool CorvantaDatabaseQueries::keepOnlyProfile(const std::string& email, const st
                                                  [&](SqlPreparedStatement& s) { s.bindString(0, email); });
   const std::int32_t id = upsertProfileId();
   const std::int64_t written = driver()->execute(id, upsertProfileSql(), 6, [&](SqlPreparedStatement& s) {
-    s.bindString(0, email);
-    s.bindString(1, name);
-    s.bindBoolean(2, notificationsEnabled);
-    s.bindString(3, profilePicture);
-    s.bindString(4, pushId);
-    s.bindString(5, profileAdapter_.typeAdapter()->encode(type));
+    bindProfileColumns(s, email, name, notificationsEnabled, profilePicture, pushId, type);
   });
   const bool changed = removed > 0 || written > 0;
   if (changed) notifyQueries(id, tableKeys);

@@ -138,6 +138,12 @@ class CorvantaDatabaseQueries : public TransacterImpl {
     };
   }
 
+  // Binds the six columns in table order to parameters 0 to 5.
+  void bindProfileColumns(SqlPreparedStatement& statement, const std::string& email,
+                          const std::optional<std::string>& name, bool notificationsEnabled,
+                          const std::optional<std::string>& profilePicture, const std::optional<std::string>& pushId,
+                          LocalType type) const;
+
   template <class V>
   static V required(std::optional<V> value) {
     if (!value) throw NullValueException();

@@ -41,12 +41,14 @@ bool makeOwnerOnlyDirectories(const std::string& path) {
   namespace fs = std::filesystem;
   if (path.empty()) return false;
   fs::path target = fs::path(path).lexically_normal();
+  struct stat st {};
+  // The usual case, on every save: the folder is already there.
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   fs::path current;
   for (const auto& part : target) {
     current /= part;
     if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
-  struct stat st {};
   return ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
