@@ -614,14 +614,19 @@ long statusField(const char* name) {
 struct Usage {
   double cpuSeconds = 0;
   long contextSwitches = 0;
+  long involuntarySwitches = 0;  // of contextSwitches: taken off a processor while it could run
+  long callerSwitches = 0;       // of contextSwitches: the calling thread's own
 };
 
 // This whole process: every thread of the library counts.
 Usage usageNow() {
   rusage r{};
   ::getrusage(RUSAGE_SELF, &r);
+  rusage caller{};
+  ::getrusage(RUSAGE_THREAD, &caller);
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
-  return {seconds(r.ru_utime) + seconds(r.ru_stime), r.ru_nvcsw + r.ru_nivcsw};
+  return {seconds(r.ru_utime) + seconds(r.ru_stime), r.ru_nvcsw + r.ru_nivcsw, r.ru_nivcsw,
+          caller.ru_nvcsw + caller.ru_nivcsw};
 }
 
 // The flag the profile asks for after its read; answers at once.
@@ -719,6 +724,8 @@ void compareReadCosts(const Reads& reads) {
   std::vector<double> libraryCpu;
   std::vector<double> bareCpu;
   std::vector<double> switches;
+  std::vector<double> involuntary;
+  std::vector<double> callerSwitches;
   auto finished = std::make_shared<Finished>();
   for (int round = 0; round < kRounds; ++round) {
     auto library = [&] {
@@ -727,6 +734,8 @@ void compareReadCosts(const Reads& reads) {
       const Usage after = usageNow();
       libraryCpu.push_back((after.cpuSeconds - before.cpuSeconds) * 1e6 / kReads);
       switches.push_back(static_cast<double>(after.contextSwitches - before.contextSwitches) / kReads);
+      involuntary.push_back(static_cast<double>(after.involuntarySwitches - before.involuntarySwitches) / kReads);
+      callerSwitches.push_back(static_cast<double>(after.callerSwitches - before.callerSwitches) / kReads);
     };
     auto bareSide = [&] {
       const Usage before = usageNow();
@@ -740,7 +749,9 @@ void compareReadCosts(const Reads& reads) {
   printRatio("profile read CPU / bare GET CPU (this process, getrusage)", libraryCpu, bareCpu, 2.0, "us");
   const Spread s = spreadOf(switches);
   std::printf("context switches per profile read = %.2f (goal <= 3)\n", s.median);
-  std::printf("  median of %zu rounds of %d reads; quartiles %.2f-%.2f\n", s.count, kReads, s.low, s.high);
+  std::printf("  median of %zu rounds of %d reads; quartiles %.2f-%.2f; of them involuntary %.2f, the calling "
+              "thread's %.2f\n",
+              s.count, kReads, s.low, s.high, spreadOf(involuntary).median, spreadOf(callerSwitches).median);
 }
 
 // Reads per second with `callers` callers reading one after the other, `total` reads in all.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CVSDK/CVSDKBlocks.h"
+#include "corvanta/core/coroutines/dispatcher.h"
 #include "corvanta/host/classes.h"
 
 namespace corvanta::host {
@@ -44,9 +45,17 @@ class FunctionObject final : public CVSDKObject {
 };
 
 // Keeps a host's function table (any struct with `context` and `destroy`) and runs
-// `destroy(context)` once, when the library lets go of it.
+// `destroy(context)` once, when the library lets go of it. A call through `->` counts as one
+// that may block: the host's code may wait for anything, so the waiters this thread has answered
+// are let go first.
 template <class Table>
 class HostTable {
+  struct Call {
+    Dispatcher::BlockingScope mayBlock;
+    const Table* table;
+    const Table* operator->() const noexcept { return table; }
+  };
+
  public:
   explicit HostTable(const Table& table) : table_(table) {}
   HostTable(const HostTable&) = delete;
@@ -55,7 +64,7 @@ class HostTable {
     if (table_.destroy) table_.destroy(table_.context);
   }
   const Table& operator*() const noexcept { return table_; }
-  const Table* operator->() const noexcept { return &table_; }
+  Call operator->() const noexcept { return Call{{}, &table_}; }
 
  private:
   Table table_;

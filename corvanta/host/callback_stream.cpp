@@ -62,6 +62,7 @@ Task<void> deliver(std::shared_ptr<Collection> collection, Any item) {
   auto start = [collection, item](Completion<void> done) {
     auto next = make<BlockObject>(BlockObject::Shape::Plain, [done](Any, Any) { done.resume(); });
     const StreamCallbacks& callbacks = collection->callbacks();
+    Dispatcher::BlockingScope hostMayBlock;
     callbacks.onItem(callbacks.context, item.get(), next.get());
   };
   co_await suspendNonCancellable<void>(start);
@@ -87,6 +88,7 @@ void end(const Collection& collection, const Job& ended) noexcept {
   } catch (...) {
     reportFailure("CVSDKCallbackStream", currentError());
   }
+  Dispatcher::BlockingScope hostMayBlock;
   if (cancelled) {
     callbacks.onCancellation(callbacks.context, hostError.get());
   } else {

@@ -39,6 +39,25 @@ class Dispatcher {
   // handler is not wrapped: it marks itself with a RunningScope when it runs this dispatcher's work.
   virtual asio::any_io_executor ioExecutor() noexcept { return {}; }
 
+  // Posts the resumption of a waiter of `target`. Inside a pool worker's handler, a waiter of
+  // another dispatcher is resumed when the handler returns, together with the others it settled:
+  // a task that hands over a stream's last item and then ends wakes the collecting side once,
+  // not once for the item and again for the end.
+  static void resumeWaiter(const std::shared_ptr<Dispatcher>& target, std::coroutine_handle<> handle);
+  // For a thread about to block (a nested event loop, or the host's own code that may wait for
+  // anything): the waiters held back so far are posted now, since they may be what it waits
+  // for, and none are held while it blocks.
+  class BlockingScope {
+   public:
+    BlockingScope() noexcept;
+    ~BlockingScope();
+    BlockingScope(const BlockingScope&) = delete;
+    BlockingScope& operator=(const BlockingScope&) = delete;
+
+   private:
+    void* held_;
+  };
+
   // Marks the calling thread as running this dispatcher's work for its lifetime; nests, so a
   // nested event loop on a pool thread is the current dispatcher while it runs.
   class RunningScope {
@@ -69,6 +88,9 @@ class ThreadPoolDispatcher final : public Dispatcher {
   std::size_t threadCount() const noexcept { return threads_; }
 
  private:
+  template <class Work>
+  void runHandler(Work& work);
+
   std::size_t threads_;
   std::unique_ptr<asio::thread_pool> pool_;
 };

@@ -51,6 +51,7 @@ class EventLoopDispatcher final : public Dispatcher {
 namespace detail {
 
 void runBlockingVoid(Task<void> task) {
+  Dispatcher::BlockingScope blocking;
   auto loop = std::make_shared<EventLoopDispatcher>();
   auto job = Job::create();
   {

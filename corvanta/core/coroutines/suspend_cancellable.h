@@ -73,7 +73,9 @@ class DeferredResume {
     dispatcher_ = dispatcher;
   }
   void post() {
-    if (handle_) std::exchange(dispatcher_, nullptr)->resume(std::exchange(handle_, nullptr));
+    if (!handle_) return;
+    const std::shared_ptr<Dispatcher> dispatcher = std::exchange(dispatcher_, nullptr);
+    Dispatcher::resumeWaiter(dispatcher, std::exchange(handle_, nullptr));
   }
 
   std::coroutine_handle<> handle_;
@@ -102,7 +104,7 @@ class WaitState {
       if (deferred) {
         deferred->hold(handle_, dispatcher_);
       } else {
-        dispatcher_->resume(handle_);
+        Dispatcher::resumeWaiter(dispatcher_, handle_);
       }
     }
     return true;

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "corvanta/core/coroutines/coroutines.h"
+#include "tests/core/coroutines/runtime_test_support.h"
+
+namespace corvanta {
+namespace {
+
+using testing::eventually;
+using testing::ExternalOperation;
+using testing::Gate;
+using namespace std::chrono_literals;
+
+// A one-thread pool that counts the resumptions posted to it.
+class CountingDispatcher final : public Dispatcher {
+ public:
+  CountingDispatcher() : Dispatcher("counting") {}
+  void post(std::function<void()> work) override { pool_->post(std::move(work)); }
+  void resume(std::coroutine_handle<> handle) override {
+    ++resumptions;
+    pool_->post([this, handle] {
+      RunningScope running(this);
+      handle.resume();
+    });
+  }
+  std::atomic<int> resumptions{0};
+
+ private:
+  std::shared_ptr<ThreadPoolDispatcher> pool_ = std::make_shared<ThreadPoolDispatcher>("counted", 1);
+};
+
+Task<void> answerThenWaitBlocking(ExternalOperation<int>* operation, Gate* answeredSeen) {
+  operation->answer(1);
+  // Blocks this worker until the answered task has run on its own dispatcher.
+  runBlocking(answeredSeen->waitNonCancellable());
+  co_return;
+}
+
+Task<void> awaitThenOpen(ExternalOperation<int>* operation, Gate* answeredSeen) {
+  co_await operation->wait();
+  answeredSeen->open();
+}
+
+TEST(HeldWaitersConcurrency, AWorkerThatBlocksAfterAnsweringAWaiterLetsItGoFirst) {
+  auto waiting = std::make_shared<ThreadPoolDispatcher>("waiting", 1);
+  auto answering = std::make_shared<ThreadPoolDispatcher>("answering", 1);
+  ExternalOperation<int> operation;
+  Gate answeredSeen;
+  auto waiter = launch(waiting, awaitThenOpen(&operation, &answeredSeen));
+  ASSERT_TRUE(eventually([&] { return operation.pending() == 1; }));
+  auto answerer = launch(answering, answerThenWaitBlocking(&operation, &answeredSeen));
+  const bool ended = eventually([&] { return answerer->isCompleted(); }, 5000ms);
+  if (!ended) answeredSeen.open();  // frees the blocked worker so the test can end
+  EXPECT_TRUE(ended) << "the answered task was held back while its answerer blocked waiting for it";
+  EXPECT_TRUE(eventually([&] { return waiter->isCompleted(); }));
+}
+
+// Emits one value, then works on in the same handler before the stream ends.
+Task<void> oneValueThenSlowEnd(Gate* go, FlowCollector<int> out) {
+  co_await go->wait();
+  co_await out.emit(7);
+  std::this_thread::sleep_for(30ms);
+}
+
+Task<void> collectInto(Flow<int> values, std::vector<int>* seen) {
+  auto keep = [seen](int value) { seen->push_back(value); };
+  Task<void> collecting = values.collect(keep);
+  co_await std::move(collecting);
+}
+
+TEST(HeldWaitersConcurrency, AStreamsLastValueAndItsEndWakeTheCollectorOnce) {
+  auto collecting = std::make_shared<CountingDispatcher>();
+  auto producing = std::make_shared<ThreadPoolDispatcher>("producing", 1);
+  Gate go;
+  auto values = flow<int>([&go](FlowCollector<int> out) { return oneValueThenSlowEnd(&go, std::move(out)); })
+                    .flowOn(producing);
+  std::vector<int> seen;
+  auto job = launch(collecting, collectInto(values, &seen));
+  // The collector waits for the value before the producer may send it.
+  ASSERT_TRUE(eventually([&] { return collecting->resumptions.load() == 1; }));
+  std::this_thread::sleep_for(20ms);
+  const int before = collecting->resumptions.load();
+  go.open();
+  ASSERT_TRUE(eventually([&] { return job->isCompleted(); }));
+  EXPECT_EQ(seen, std::vector<int>{7});
+  EXPECT_EQ(collecting->resumptions.load() - before, 1);
+}
+
+}  // namespace
+}  // namespace corvanta
