@@ -683,9 +683,12 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     // libcurl sends a request again, on a new connection, when a reused connection dies before
     // any answer byte, and no option turns that off. For a request that is not safe to repeat the
     // only sound rule is never to reuse: a new connection has nothing to re-send onto, so such a
-    // request reaches the peer at most once and a dead connection is the transport failure. Its
-    // connection is kept for later requests all the same.
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, isIdempotentRead(request.method) ? 0L : 1L);
+    // request reaches the peer at most once and a dead connection is the transport failure. That
+    // connection is closed once the answer came: kept, every write would leave one more idle
+    // connection that the peer holds open too, until the cache is full.
+    const long ownConnection = isIdempotentRead(request.method) ? 0L : 1L;
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, ownConnection);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, ownConnection);
 
     // Every method option is set each time: the handle still holds the last transfer's.
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);

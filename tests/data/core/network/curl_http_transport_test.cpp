@@ -5,7 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -163,6 +167,34 @@ TEST_F(CurlHttpTransportTest, ReusesTheConnectionAcrossRequests) {
   auto second = runBlocking(transport_.send(request("GET", server_.url("/echo"))));
   ASSERT_FALSE(headerValue(first, "X-Client-Port").empty());
   EXPECT_EQ(headerValue(first, "X-Client-Port"), headerValue(second, "X-Client-Port"));
+}
+
+// Whether this process has an established TCP connection from local port `port` (IPv4).
+bool connectedFrom(int port) {
+  std::ifstream table("/proc/self/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const auto colon = local.find(':');
+    if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port && state == "01") {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(CurlHttpTransportTest, AWritesConnectionIsClosedOnceItsAnswerCameWhileAReadsIsKept) {
+  std::vector<int> writePorts;
+  for (const char* method : {"POST", "PUT", "POST", "PUT", "POST"}) {
+    auto answer = runBlocking(transport_.send(request(method, server_.url("/echo"), {}, "{}")));
+    writePorts.push_back(std::stoi(headerValue(answer, "X-Client-Port")));
+  }
+  auto read = runBlocking(transport_.send(request("GET", server_.url("/echo"))));
+  for (int port : writePorts) EXPECT_FALSE(connectedFrom(port)) << "a write's connection from port " << port;
+  EXPECT_TRUE(connectedFrom(std::stoi(headerValue(read, "X-Client-Port"))));
 }
 
 TEST_F(CurlHttpTransportTest, LeavesRedirectsToTheCaller) {
