@@ -1,16 +1,22 @@
 #include "corvanta/core/coroutines/dispatcher.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 namespace corvanta {
 
 namespace {
 thread_local Dispatcher* currentDispatcher = nullptr;
-// The pool whose worker the calling thread is (set by every handler the pool runs).
+// The pool whose worker the calling thread is.
 thread_local const ThreadPoolDispatcher* workerOf = nullptr;
 
 using HeldWaiters = std::vector<std::pair<std::shared_ptr<Dispatcher>, std::coroutine_handle<>>>;
@@ -46,25 +52,11 @@ Dispatcher::RunningScope::RunningScope(Dispatcher* dispatcher) noexcept : previo
 
 Dispatcher::RunningScope::~RunningScope() { currentDispatcher = previous_; }
 
-ThreadPoolDispatcher::ThreadPoolDispatcher(std::string name, std::size_t threads)
-    : Dispatcher(std::move(name)),
-      threads_(threads == 0 ? 1 : threads),
-      pool_(std::make_unique<asio::thread_pool>(threads_)) {}
-
-ThreadPoolDispatcher::~ThreadPoolDispatcher() {
-  pool_->stop();
-  if (workerOf == this) {
-    // A thread cannot join itself: a helper joins the pool once this handler has returned.
-    std::thread([pool = std::move(pool_)] { pool->join(); }).detach();
-    return;
-  }
-  pool_->join();
-}
-
+// Runs one piece of `dispatcher`'s work on the calling thread: marked as that dispatcher's, with
+// the waiters it settles for other dispatchers posted when it returns.
 template <class Work>
-void ThreadPoolDispatcher::runHandler(Work& work) {
-  workerOf = this;
-  RunningScope running(this);
+void runAsWorkOf(Dispatcher* dispatcher, Work&& work) {
+  Dispatcher::RunningScope running(dispatcher);
   HeldWaiters held;
   struct Release {
     HeldWaiters& held;
@@ -77,15 +69,156 @@ void ThreadPoolDispatcher::runHandler(Work& work) {
   work();
 }
 
-void ThreadPoolDispatcher::post(std::function<void()> work) {
-  asio::post(*pool_, [this, work = std::move(work)] { runHandler(work); });
+struct ThreadPoolDispatcher::Workers {
+  explicit Workers(ThreadPoolDispatcher* dispatcher) : owner(dispatcher) {}
+
+  void run() {
+    workerOf = owner;
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock lock(mutex);
+    for (;;) {
+      if (stopping) return;
+      // The leader leaves queued work to the workers woken for it.
+      if (!queue.empty() && (leader != self || woken < queue.size())) {
+        std::function<void()> work = std::move(queue.front());
+        queue.pop_front();
+        const bool wakeLeader = leader == self && resignLocked();
+        lock.unlock();
+        if (wakeLeader) wake.notify_one();
+        runAsWorkOf(owner, work);
+        work = nullptr;  // what it holds ends outside the lock
+        lock.lock();
+        continue;
+      }
+      if (leader == std::thread::id()) {
+        leader = self;
+        leaderPresent.store(true);
+      }
+      if (leader == self) {
+        polling = true;
+        lock.unlock();
+        runAsWorkOf(owner, [this] { reactor.run_one(); });
+        lock.lock();
+        polling = false;
+        continue;
+      }
+      ++sleepers;
+      wake.wait(lock);
+      --sleepers;
+      if (woken > 0) --woken;
+    }
+  }
+
+  // Under the lock, by the leader: the reactor is left to the next idle worker; true when one
+  // asleep is to be woken for it (operations are in flight), which the caller does after the lock.
+  bool resignLocked() {
+    leader = std::thread::id();
+    polling = false;
+    leaderPresent.store(false);
+    return inFlight.load() > 0 && claimSleeperLocked();
+  }
+
+  // Under the lock: counts a sleeping worker not yet woken as woken; false when there is none.
+  // The caller notifies after releasing the lock, so the worker does not wake into it.
+  bool claimSleeperLocked() {
+    if (sleepers <= woken) return false;
+    ++woken;
+    return true;
+  }
+
+  void post(std::function<void()> work) {
+    std::unique_lock lock(mutex);
+    if (stopping) return;
+    queue.push_back(std::move(work));
+    if (claimSleeperLocked()) {
+      lock.unlock();
+      wake.notify_one();
+      return;
+    }
+    if (polling && !interrupting) {
+      // Every worker is busy but the leader, which waits on the reactor: wake it there.
+      interrupting = true;
+      lock.unlock();
+      asio::post(reactor, [this] {
+        std::lock_guard relock(mutex);
+        interrupting = false;
+      });
+    }
+  }
+
+  void join() {
+    for (auto& thread : threads) {
+      if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
+    }
+  }
+
+  ThreadPoolDispatcher* const owner;  // only as a mark of the threads' work once it has ended
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> queue;
+  std::size_t sleepers = 0;
+  std::size_t woken = 0;  // of the sleepers, those woken that have not yet run
+  bool stopping = false;
+  std::thread::id leader;  // the worker that watches the reactor; none while it runs work
+  bool polling = false;    // the leader waits on the reactor
+  bool interrupting = false;
+  std::atomic<bool> leaderPresent{false};  // with inFlight, read without the lock
+  std::atomic<int> inFlight{0};
+  asio::io_context reactor;  // several workers may be in it at once while the leader changes
+  asio::executor_work_guard<asio::io_context::executor_type> keepWaiting{reactor.get_executor()};
+  std::vector<std::thread> threads;
+};
+
+ThreadPoolDispatcher::ThreadPoolDispatcher(std::string name, std::size_t threads)
+    : Dispatcher(std::move(name)), threads_(threads == 0 ? 1 : threads), workers_(std::make_shared<Workers>(this)) {
+  workers_->threads.reserve(threads_);
+  for (std::size_t i = 0; i < threads_; ++i) {
+    workers_->threads.emplace_back([workers = workers_] { workers->run(); });
+  }
 }
 
+ThreadPoolDispatcher::~ThreadPoolDispatcher() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(workers_->mutex);
+    workers_->stopping = true;
+    dropped.swap(workers_->queue);
+  }
+  workers_->wake.notify_all();
+  workers_->reactor.stop();
+  if (workerOf == this) {
+    // A thread cannot join itself: a helper joins the pool once this handler has returned.
+    std::thread([workers = workers_] { workers->join(); }).detach();
+    return;
+  }
+  workers_->join();
+}
+
+void ThreadPoolDispatcher::post(std::function<void()> work) { workers_->post(std::move(work)); }
+
 void ThreadPoolDispatcher::resume(std::coroutine_handle<> handle) {
-  asio::post(*pool_, [this, handle] {
-    auto resumeTask = [handle] { handle.resume(); };
-    runHandler(resumeTask);
-  });
+  workers_->post([handle] { handle.resume(); });
+}
+
+asio::any_io_executor ThreadPoolDispatcher::ioExecutor() noexcept { return workers_->reactor.get_executor(); }
+
+bool ThreadPoolDispatcher::leaveReactorForTask() noexcept {
+  std::lock_guard lock(workers_->mutex);
+  // While other operations are in flight the leader stays at the reactor and the task goes to a
+  // worker: handing the reactor over would make every answer wait for a wake-up of the next.
+  if (workers_->leader != std::this_thread::get_id() || workers_->inFlight.load() > 0) return false;
+  (void)workers_->resignLocked();  // nothing in flight: nobody to wake
+  return true;
+}
+
+void ThreadPoolDispatcher::operationsInFlight(int delta) noexcept {
+  // Paired with resignLocked: either the leader leaving sees the new operation, or this sees no leader.
+  if (workers_->inFlight.fetch_add(delta) + delta <= 0 || delta <= 0 || workers_->leaderPresent.load()) return;
+  std::unique_lock lock(workers_->mutex);
+  if (workers_->leader == std::thread::id() && workers_->claimSleeperLocked()) {
+    lock.unlock();
+    workers_->wake.notify_one();
+  }
 }
 
 }  // namespace corvanta

@@ -10,7 +10,6 @@
 #include <string>
 
 #include <asio/any_io_executor.hpp>
-#include <asio/thread_pool.hpp>
 
 namespace corvanta {
 
@@ -33,11 +32,17 @@ class Dispatcher {
   // The dispatcher whose work the calling thread runs, or null on a foreign thread.
   static Dispatcher* current() noexcept;
 
-  // The executor of the Asio reactor that this dispatcher's one thread runs, for I/O objects whose
-  // handlers should run where the waiting coroutine runs; empty when there is none. A pool has
-  // none on purpose: its reactor would wake one worker after another for the handlers. Such a
-  // handler is not wrapped: it marks itself with a RunningScope when it runs this dispatcher's work.
+  // The executor of the Asio reactor that this dispatcher's threads run, for I/O objects whose
+  // handlers should run where the waiting coroutine runs; empty when there is none. Its handlers
+  // run as this dispatcher's work.
   virtual asio::any_io_executor ioExecutor() noexcept { return {}; }
+  // Called by a handler of that reactor before it resumes a task right where it runs; false: the
+  // task is to be posted instead. A pool lets a task run so only when no other operation of its
+  // reactor is in flight.
+  virtual bool leaveReactorForTask() noexcept { return true; }
+  // Tells the dispatcher that operations driven by its reactor began (`delta` > 0) or ended, so a
+  // pool keeps one worker watching while any are in flight.
+  virtual void operationsInFlight(int delta) noexcept { (void)delta; }
 
   // Posts the resumption of a waiter of `target`. Inside a pool worker's handler, a waiter of
   // another dispatcher is resumed when the handler returns, together with the others it settled:
@@ -75,7 +80,12 @@ class Dispatcher {
   std::string name_;
 };
 
-// A dispatcher over a pool of worker threads.
+// A dispatcher over a pool of worker threads, with a reactor of its own for the sockets of its
+// tasks. One idle worker at a time (the leader) waits on that reactor, the others on the queue.
+// When the leader ends the one operation in flight, it runs the waiting task itself instead of
+// waking another worker for it, and the next idle worker leads; while other operations are in
+// flight it stays at the reactor and the tasks go to the queue. A worker never leads while it
+// runs a task, so a task that blocks (a nested event loop) never leaves sockets unwatched.
 class ThreadPoolDispatcher final : public Dispatcher {
  public:
   ThreadPoolDispatcher(std::string name, std::size_t threads);
@@ -85,14 +95,16 @@ class ThreadPoolDispatcher final : public Dispatcher {
 
   void post(std::function<void()> work) override;
   void resume(std::coroutine_handle<> handle) override;
+  asio::any_io_executor ioExecutor() noexcept override;
+  bool leaveReactorForTask() noexcept override;
+  void operationsInFlight(int delta) noexcept override;
   std::size_t threadCount() const noexcept { return threads_; }
 
  private:
-  template <class Work>
-  void runHandler(Work& work);
+  struct Workers;  // shared with the threads, so a helper can join them after this object ended
 
   std::size_t threads_;
-  std::unique_ptr<asio::thread_pool> pool_;
+  std::shared_ptr<Workers> workers_;
 };
 
 }  // namespace corvanta

@@ -54,11 +54,12 @@ class DeferredResume {
   ~DeferredResume() { post(); }
 
   // Resumes the held waiter now, on the calling thread, when that thread runs the waiter's
-  // dispatcher's work; posts it otherwise. For a caller at the bottom of an event loop's handler,
-  // never inside the operation the waiter started (that would nest one task inside another).
+  // dispatcher's work and the dispatcher lets its reactor's handler run a task; posts it
+  // otherwise. For a caller at the bottom of such a handler, never inside the operation the
+  // waiter started (that would nest one task inside another).
   void resumeHere() {
     if (!handle_) return;
-    if (!dispatcher_->isCurrent()) return post();
+    if (!dispatcher_->isCurrent() || !dispatcher_->leaveReactorForTask()) return post();
     dispatcher_ = nullptr;
     std::exchange(handle_, nullptr).resume();
   }

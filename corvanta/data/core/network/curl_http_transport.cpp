@@ -191,6 +191,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
         auto closed = [] { return transportError(TransportException::Kind::Failure, "The HTTP transport was closed"); };
         for (auto& [id, transfer] : running_) {
           curl_multi_remove_handle(multi_, transfer->easy);
+          endInFlight(*transfer);
           transfer->done.fail(closed(), &batch.emplace_back());
           recycle(std::exchange(transfer->easy, nullptr));
           delete transfer;
@@ -525,6 +526,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
       std::unique_ptr<Transfer> transfer(found->second);
       running_.erase(found);
       curl_multi_remove_handle(multi_, transfer->easy);
+      endInFlight(*transfer);
       release(*transfer);
       recycle(std::exchange(transfer->easy, nullptr));
     }
@@ -715,9 +717,15 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
       recycle(std::exchange(transfer->easy, nullptr));
       return false;
     }
+    if (transfer->reactor) transfer->reactor->operationsInFlight(1);
     const auto id = transfer->id;
     running_.emplace(id, transfer.release());
     return true;
+  }
+
+  // Under the lock: a running transfer left libcurl.
+  static void endInFlight(const Transfer& transfer) noexcept {
+    if (transfer.reactor) transfer.reactor->operationsInFlight(-1);
   }
 
   // Under the lock: settles the waiting task's Completion; its resumption joins the batch. A
@@ -728,6 +736,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     std::unique_ptr<Transfer> transfer(privateData);
     running_.erase(transfer->id);
     curl_multi_remove_handle(multi_, easy);
+    endInFlight(*transfer);
     release(*transfer);
     // The handle is kept for a later transfer; the answer is read from it first.
     struct Recycle {

@@ -456,6 +456,41 @@ TEST(CurlHttpTransportConcurrencyTest, BurstsFromThePoolWorkersAllEnd) {
   }
 }
 
+// After its first answer, the task starts a second request right here on its worker and then
+// blocks that worker until the second has ended.
+Task<void> answerThenBlockOnAnother(std::shared_ptr<Dispatcher> pool, std::shared_ptr<HttpTransport> transport,
+                                    TransportRequest r, BurstOutcomes* outcomes) {
+  try {
+    TransportRequest again = r;
+    outcomes->take(co_await transport->send(std::move(r)));
+    auto second = Job::create();
+    startTask(countAnswer(transport, std::move(again), outcomes), second, pool, StartMode::Undispatched);
+    runBlocking(second->join());
+  } catch (const std::exception& e) {
+    outcomes->fail(e.what());
+  }
+}
+
+// A pool's worker that handled an answer runs the waiting task itself; when that task blocks,
+// a request it started meanwhile is watched by another worker, not left to the blocked one.
+TEST(CurlHttpTransportConcurrencyTest, ARequestStartedByAPoolTaskThatThenBlocksStillEnds) {
+  auto backend = testing::TestBackend::withToken("t", 8);
+  auto transport = std::make_shared<CurlHttpTransport>();
+  auto pool = std::make_shared<ThreadPoolDispatcher>("pool", 3);
+  const std::vector<HttpHeader> headers = {{"Authorization", "t"}};
+  ASSERT_EQ(runBlocking(transport->send(request("POST", backend.baseUrl() + "/user", headers))).status, 200);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    BurstOutcomes outcomes;
+    launch(pool, answerThenBlockOnAnother(pool, transport, request("GET", backend.baseUrl() + "/user", headers),
+                                          &outcomes));
+    const bool ended = testing::eventually([&] { return outcomes.answered.load() + outcomes.failed.load() == 2; }, 10s);
+    std::lock_guard lock(outcomes.mutex);
+    ASSERT_TRUE(ended) << outcomes.answered.load() << " answered";
+    EXPECT_EQ(outcomes.failed.load(), 0) << outcomes.firstFailure;
+  }
+}
+
 Task<void> sendBlockingInto(std::shared_ptr<HttpTransport> transport, TransportRequest r, BurstOutcomes* outcomes) {
   // The way the client waits for its token: a nested loop that holds this worker.
   try {
