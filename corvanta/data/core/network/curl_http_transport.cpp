@@ -4,9 +4,11 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -46,43 +48,91 @@ std::string_view trimBlanks(std::string_view text) {
   return text;
 }
 
-bool isTokenChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
+// The characters of a header name (an RFC 9110 token).
+constexpr std::array<bool, 256> kTokenChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  for (char c : std::string_view("!#$%&'*+-.^_`|~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
 
 // A name or value that could end the header line early would let text of the caller's choosing
 // become headers or a request of its own.
-void checkHeaders(const std::vector<HttpHeader>& headers) {
-  for (const auto& header : headers) {
-    if (header.name.empty() || !std::all_of(header.name.begin(), header.name.end(), isTokenChar)) {
-      throw TransportException(TransportException::Kind::Failure,
-                               "Invalid HTTP header name \"" + header.name + "\"");
-    }
-    if (header.value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-      throw TransportException(TransportException::Kind::Failure,
-                               "The value of HTTP header \"" + header.name + "\" holds a line break");
-    }
+void checkHeader(const HttpHeader& header) {
+  bool nameOk = !header.name.empty();
+  for (const char c : header.name) nameOk &= kTokenChars[static_cast<unsigned char>(c)];
+  if (!nameOk) {
+    throw TransportException(TransportException::Kind::Failure, "Invalid HTTP header name \"" + header.name + "\"");
+  }
+  bool breaks = false;  // no early exit: the loop runs over whole vectors
+  for (const char c : header.value) breaks |= (c == '\r') | (c == '\n') | (c == '\0');
+  if (breaks) {
+    throw TransportException(TransportException::Kind::Failure,
+                             "The value of HTTP header \"" + header.name + "\" holds a line break");
   }
 }
 
-// One request on its way: owned by the engine (under its lock) from submission to its end.
+// The request's headers as libcurl's list, checked as they are written: the list's nodes and the
+// lines they point at share one allocation, which libcurl only reads.
+class HeaderList {
+ public:
+  explicit HeaderList(const std::vector<HttpHeader>& headers) {
+    constexpr std::string_view kNoExpect = "Expect:";  // no "100-continue" round trip before larger bodies
+    const std::size_t count = headers.size() + 1;
+    std::size_t bytes = kNoExpect.size() + 1;
+    for (const auto& header : headers) {
+      checkHeader(header);
+      bytes += header.name.size() + header.value.size() + 3;
+    }
+    nodes_ = std::make_unique_for_overwrite<curl_slist[]>(count + (bytes + sizeof(curl_slist) - 1) / sizeof(curl_slist));
+    char* line = reinterpret_cast<char*>(nodes_.get() + count);
+    auto append = [&line](std::string_view text) {
+      std::memcpy(line, text.data(), text.size());
+      line += text.size();
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      nodes_[i].data = line;
+      nodes_[i].next = i + 1 < count ? &nodes_[i + 1] : nullptr;
+      if (i + 1 == count) {
+        append(kNoExpect);
+      } else if (const auto& header = headers[i]; header.value.empty()) {
+        // "Name;" is libcurl's form for a header with an empty value.
+        append(header.name);
+        append(";");
+      } else {
+        append(header.name);
+        append(": ");
+        append(header.value);
+      }
+      *line++ = '\0';
+    }
+  }
+
+  curl_slist* get() const noexcept { return nodes_.get(); }
+
+ private:
+  std::unique_ptr<curl_slist[]> nodes_;  // the nodes, then the lines
+};
+
+// One request on its way: owned by the engine (under its lock) from submission to its end. Built
+// on the caller's thread, before the engine's lock is taken.
 struct Transfer {
-  Transfer(TransportRequest r, Completion<TransportResponse> d, CurlHttpTransport::Limits l)
-      : request(std::move(r)), done(std::move(d)), limits(l), handedOn(std::chrono::steady_clock::now()) {}
+  Transfer(TransportRequest&& r, CurlHttpTransport::Limits l)
+      : request(std::move(r)), headerList(request.headers), limits(l), handedOn(std::chrono::steady_clock::now()) {}
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
   TransportRequest request;
-  Completion<TransportResponse> done;
+  HeaderList headerList;
+  Completion<TransportResponse> done{nullptr};  // set as the caller's task suspends
   CurlHttpTransport::Limits limits;
   std::shared_ptr<Dispatcher> reactor;  // whose event loop drives its sockets; null: the transport's own
   std::uint64_t id = 0;
   std::string origin;
   std::chrono::steady_clock::time_point handedOn;  // the time-out counts from here, waiting included
   CURL* easy = nullptr;
-  std::string headerLines;             // the request's header lines, each ended by a NUL
-  std::vector<curl_slist> headerList;  // libcurl's list over them, read by libcurl only
   TransportResponse response;
   std::size_t headerBytes = 0;
   bool headComplete = false;
@@ -614,38 +664,6 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     return easy;
   }
 
-  // The request's headers as libcurl's list, built in two allocations instead of two per line:
-  // libcurl only reads the list, so its nodes may live in the transfer.
-  static void setHeaders(Transfer& transfer) {
-    constexpr std::string_view kNoExpect = "Expect:";  // no "100-continue" round trip before larger bodies
-    const auto& headers = transfer.request.headers;
-    std::size_t size = kNoExpect.size() + 1;
-    for (const auto& header : headers) size += header.name.size() + header.value.size() + 3;
-    std::string& lines = transfer.headerLines;
-    lines.reserve(size);
-    for (const auto& header : headers) {
-      lines += header.name;
-      // "Name;" is libcurl's form for a header with an empty value.
-      if (header.value.empty()) {
-        lines += ';';
-      } else {
-        lines += ": ";
-        lines += header.value;
-      }
-      lines += '\0';
-    }
-    lines += kNoExpect;
-    lines += '\0';
-    auto& list = transfer.headerList;
-    list.resize(headers.size() + 1);
-    char* line = lines.data();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      list[i].data = line;
-      list[i].next = i + 1 < list.size() ? &list[i + 1] : nullptr;
-      line += std::char_traits<char>::length(line) + 1;
-    }
-  }
-
   // Under the lock: configures the transfer and adds it to the multi handle; false when it
   // ended instead (cancelled or out of time while it waited).
   bool start(std::unique_ptr<Transfer> transfer, Batch& batch) {
@@ -708,8 +726,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
       curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    setHeaders(*transfer);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList.data());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList.get());
 
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
       transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport refused a request"),
@@ -881,13 +898,14 @@ CurlHttpTransport::~CurlHttpTransport() = default;
 void CurlHttpTransport::shutdownAtExit() noexcept { engine_->stop(); }
 
 Task<TransportResponse> CurlHttpTransport::send(TransportRequest request) {
-  checkHeaders(request.headers);
-  auto engine = engine_;
-  // Named first: g++ 12 mishandles capturing lambdas inside a co_await expression.
-  auto start = [engine, request = std::move(request)](Completion<TransportResponse> done) mutable {
-    engine->submit(std::make_unique<Transfer>(std::move(request), std::move(done), engine->limits()));
+  auto transfer = std::make_unique<Transfer>(std::move(request), engine_->limits());
+  // Runs inside the suspension, while this frame and the transport are alive. Named first: g++ 12
+  // mishandles capturing lambdas inside a co_await expression.
+  auto start = [engine = engine_.get(), &transfer](Completion<TransportResponse> done) {
+    transfer->done = std::move(done);
+    engine->submit(std::move(transfer));
   };
-  co_return co_await suspendCancellable<TransportResponse>(std::move(start));
+  co_return co_await suspendCancellable<TransportResponse>(start);
 }
 
 }  // namespace corvanta

@@ -135,104 +135,99 @@ std::string HttpClient::resolve(const std::string& path) const {
 }
 
 Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::optional<std::string> jsonBody) {
-  std::optional<std::string> token;
-  if (authApi_) {
+  return run<HttpAnswer>(this, std::move(method), std::move(path), std::move(jsonBody), KeepAnswer{});
+}
+
+HttpClient::Exchange::Exchange(HttpClient& client, std::string method, std::string path,
+                               std::optional<std::string> jsonBody)
+    : client_(client), followsRedirects_(method == "GET" || method == "HEAD") {
+  if (client.authApi_) {
     // Blocks this thread in a nested event loop until the token or its error arrives; the wait is
     // not tied to this request's cancellation and is not part of its time-out. A Firebase request
     // made here is driven by this nested loop itself, and any other answer resumes the token task
     // on this loop, so it never needs another worker of this thread's dispatcher: every I/O worker
     // may wait here at once.
-    token = runBlocking(authApi_->token());
+    token_ = runBlocking(client.authApi_->token());
   }
   // Read anew for every request: the locale may change while the host runs.
-  const std::string language = platform_->langTag();
-  std::string current = resolve(path);
-  std::string body = jsonBody ? std::move(*jsonBody) : std::string();
-  const std::string contentLength = std::to_string(body.size());
-  // The headers of each send, in their order; the token travels only to our backend's host.
-  auto headersFor = [&](bool withToken) {
-    std::vector<HttpHeader> headers;
-    headers.reserve(7);
-    if (token && withToken) headers.push_back({"Authorization", *token});
-    headers.push_back({"Accept-Language", language});
-    headers.push_back({"Accept", kJson});
-    headers.push_back({"Accept-Charset", "UTF-8"});
-    headers.push_back({"User-Agent", kUserAgent});
-    headers.push_back({"Content-Length", contentLength});
-    headers.push_back({"Content-Type", kJson});
-    return headers;
-  };
-  // Only GET and HEAD may be sent again (after a redirect): other requests hand their body to
-  // the transport instead of a copy.
-  const bool followsRedirects = method == "GET" || method == "HEAD";
-  bool withToken = true;
-
-  for (int sends = 1;; ++sends) {
-    TransportRequest request;
-    request.method = method;
-    request.url = current;
-    request.headers = headersFor(withToken);
-    request.body = followsRedirects ? body : std::move(body);
-    request.timeout = options_.requestTimeout;
-    request.connectTimeout = options_.connectTimeout;
-    http_log::request(current, method, request.headers, request.body);
-
-    TransportResponse response;
-    std::exception_ptr failure;
-    try {
-      response = co_await transport_->send(std::move(request));
-    } catch (const TransportException& error) {
-      failure = error.kind() == TransportException::Kind::Timeout
-                    ? makeError<HttpRequestTimeoutException>(current, options_.requestTimeout.count())
-                    : makeError<HttpRequestException>(error.what(), std::current_exception());
-    }
-    if (failure) logAndThrow("REQUEST ", current, failure);
-    http_log::answer(current, method, response);
-
-    const std::string* location = findHeader(response.headers, "Location");
-    if (followsRedirects && isRedirect(response.status) && location) {
-      if (sends == kMaxSends) logAndThrow("RESPONSE ", current, makeError<SendCountExceedException>(kMaxSends));
-      Url next(current);
-      const std::string fromScheme = next.scheme();
-      const std::string fromAuthority = next.authority();
-      // Never from https down to http: the answer then reaches the status check as it is.
-      if (next.resolve(*location) && !(fromScheme == "https" && next.scheme() == "http")) {
-        // The token is for our backend only: it does not travel to another host, nor back.
-        if (next.authority() != fromAuthority) withToken = false;
-        current = next.text();
-        continue;
-      }
-    }
-
-    HttpAnswer answer{response.status, std::move(method), std::move(current), std::move(response.headers),
-                      std::move(response.body)};
-    if (static_cast<unsigned long>(answer.status - 200) < 100) co_return answer;
-
-    std::optional<ErrorResponse> errorResponse;
-    auto decode = [&errorResponse](std::string_view text) {
-      errorResponse.emplace(json::sdkJson().decode<ErrorResponse>(text));
-    };
-    readBody(answer, ErrorResponse::serializer().descriptor().serialName(), decode);
-    logAndThrow("RESPONSE ", answer.url,
-                makeError<ServerResponseException>(static_cast<std::int32_t>(answer.status), std::move(*errorResponse)));
-  }
+  language_ = client.platform_->langTag();
+  answer_.url = client.resolve(path);
+  answer_.method = std::move(method);
+  if (jsonBody) body_ = std::move(*jsonBody);
+  contentLength_ = std::to_string(body_.size());
 }
 
-void HttpClient::readBody(const HttpAnswer& answer, std::string_view typeName,
-                          const std::function<void(std::string_view)>& decode) {
+TransportRequest HttpClient::Exchange::request() {
+  ++sends_;
+  TransportRequest request;
+  request.method = answer_.method;
+  request.url = answer_.url;
+  // The headers of each send, in their order; the token travels only to our backend's host.
+  request.headers.reserve(7);
+  if (token_ && withToken_) request.headers.push_back({"Authorization", *token_});
+  request.headers.push_back({"Accept-Language", language_});
+  request.headers.push_back({"Accept", kJson});
+  request.headers.push_back({"Accept-Charset", "UTF-8"});
+  request.headers.push_back({"User-Agent", kUserAgent});
+  request.headers.push_back({"Content-Length", contentLength_});
+  request.headers.push_back({"Content-Type", kJson});
+  // Only GET and HEAD may be sent again (after a redirect): other requests hand their body to
+  // the transport instead of a copy.
+  request.body = followsRedirects_ ? body_ : std::move(body_);
+  request.timeout = client_.options_.requestTimeout;
+  request.connectTimeout = client_.options_.connectTimeout;
+  http_log::request(request.url, request.method, request.headers, request.body);
+  return request;
+}
+
+void HttpClient::Exchange::fail(const TransportException& error) {
+  const std::string& url = answer_.url;
+  logAndThrow("REQUEST ", url,
+              error.kind() == TransportException::Kind::Timeout
+                  ? makeError<HttpRequestTimeoutException>(url, client_.options_.requestTimeout.count())
+                  : makeError<HttpRequestException>(error.what(), std::current_exception()));
+}
+
+bool HttpClient::Exchange::take(TransportResponse&& response) {
+  std::string& current = answer_.url;
+  http_log::answer(current, answer_.method, response);
+
+  const std::string* location = findHeader(response.headers, "Location");
+  if (followsRedirects_ && isRedirect(response.status) && location) {
+    if (sends_ == kMaxSends) logAndThrow("RESPONSE ", current, makeError<SendCountExceedException>(kMaxSends));
+    Url next(current);
+    const std::string fromScheme = next.scheme();
+    const std::string fromAuthority = next.authority();
+    // Never from https down to http: the answer then reaches the status check as it is.
+    if (next.resolve(*location) && !(fromScheme == "https" && next.scheme() == "http")) {
+      // The token is for our backend only: it does not travel to another host, nor back.
+      if (next.authority() != fromAuthority) withToken_ = false;
+      current = next.text();
+      return false;
+    }
+  }
+
+  answer_.status = response.status;
+  answer_.headers = std::move(response.headers);
+  answer_.body = std::move(response.body);
+  if (static_cast<unsigned long>(answer_.status - 200) < 100) return true;
+
+  ErrorResponse errorResponse = Decode<ErrorResponse>{}(answer_);
+  logAndThrow("RESPONSE ", current,
+              makeError<ServerResponseException>(static_cast<std::int32_t>(answer_.status), std::move(errorResponse)));
+}
+
+void HttpClient::requireJson(const HttpAnswer& answer, std::string_view typeName) {
   const std::string* contentType = findHeader(answer.headers, "Content-Type");
   if (!contentType || !isJsonContentType(*contentType)) {
     logAndThrow("RESPONSE ", answer.url,
                 makeError<NoTransformationFoundException>(contentType ? *contentType : std::string(),
                                                           std::string(typeName), answer.url));
   }
-  std::exception_ptr failure;
-  try {
-    decode(answer.body);
-  } catch (const json::SerializationException&) {
-    failure = makeError<json::JsonConvertException>(std::current_exception());
-  }
-  if (failure) logAndThrow("RESPONSE ", answer.url, failure);
+}
+
+void HttpClient::refuseBody(const HttpAnswer& answer, std::exception_ptr error) {
+  logAndThrow("RESPONSE ", answer.url, makeError<json::JsonConvertException>(std::move(error)));
 }
 
 std::shared_ptr<HttpClient> HttpClientProvider::jsonClient(std::string baseUrl, std::shared_ptr<AuthApi> authApi) {

@@ -15,7 +15,6 @@
 // NoTransformationFoundException for a body that is not JSON; HttpRequestTimeoutException and
 // HttpRequestException (input/output family) for time-outs and transport failures;
 // SendCountExceedException after 20 redirects.
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,46 +56,106 @@ class HttpClient {
 
   template <class Response, TypedRoute Route>
   Task<Response> get(Route) {
-    return call<Response>(this, "GET", std::string(Route::kPath), std::nullopt);
+    return run<Response>(this, "GET", std::string(Route::kPath), std::nullopt, Decode<Response>{});
   }
   template <class Response, TypedRoute Route>
   Task<Response> post(Route) {
-    return call<Response>(this, "POST", std::string(Route::kPath), std::nullopt);
+    return run<Response>(this, "POST", std::string(Route::kPath), std::nullopt, Decode<Response>{});
   }
   template <class Response, TypedRoute Route, class Body>
   Task<Response> post(Route, const Body& body) {
-    return call<Response>(this, "POST", std::string(Route::kPath), json::sdkJson().encode(body));
+    return run<Response>(this, "POST", std::string(Route::kPath), json::sdkJson().encode(body), Decode<Response>{});
   }
   template <class Response, TypedRoute Route>
   Task<Response> put(Route) {
-    return call<Response>(this, "PUT", std::string(Route::kPath), std::nullopt);
+    return run<Response>(this, "PUT", std::string(Route::kPath), std::nullopt, Decode<Response>{});
   }
   template <class Response, TypedRoute Route, class Body>
   Task<Response> put(Route, const Body& body) {
-    return call<Response>(this, "PUT", std::string(Route::kPath), json::sdkJson().encode(body));
+    return run<Response>(this, "PUT", std::string(Route::kPath), json::sdkJson().encode(body), Decode<Response>{});
   }
 
   // Prepares, sends and checks one request: the steps every typed call goes through. `jsonBody`
   // is the body already written by the JSON codec; none for a request without a body.
   Task<HttpAnswer> execute(std::string method, std::string path, std::optional<std::string> jsonBody);
 
-  // The caller's body read: decodes a JSON answer with `decode`, else raises the
-  // no-transformation error for `typeName`; a body the codec refuses raises JsonConvertException.
-  // A failure is logged as a failed answer.
-  static void readBody(const HttpAnswer& answer, std::string_view typeName,
-                       const std::function<void(std::string_view)>& decode);
+  // The caller's body read: decodes a JSON answer with `decode` (called with the body as a
+  // std::string_view), else raises the no-transformation error for `typeName`; a body the codec
+  // refuses raises JsonConvertException. A failure is logged as a failed answer.
+  template <class Decoder>
+  static void readBody(const HttpAnswer& answer, std::string_view typeName, Decoder&& decode) {
+    requireJson(answer, typeName);
+    try {
+      decode(std::string_view(answer.body));
+    } catch (const json::SerializationException&) {
+      refuseBody(answer, std::current_exception());
+    }
+  }
 
  private:
+  // One call's sends: the request prepared once, each answer taken in, redirects followed. Kept
+  // out of the coroutine so that a call costs one coroutine frame of its own.
+  class Exchange {
+   public:
+    Exchange(HttpClient& client, std::string method, std::string path, std::optional<std::string> jsonBody);
+    // The next send's request, logged.
+    TransportRequest request();
+    // True when `response` is the final answer (it passed the status check); false when a
+    // redirect was taken and another send follows. Raises the failure table's errors.
+    bool take(TransportResponse&& response);
+    // The transport's failure as the client's error, logged.
+    [[noreturn]] void fail(const TransportException& error);
+    HttpAnswer& answer() noexcept { return answer_; }
+
+   private:
+    HttpClient& client_;
+    std::optional<std::string> token_;
+    std::string language_;
+    std::string body_;
+    std::string contentLength_;
+    bool followsRedirects_;
+    bool withToken_ = true;
+    int sends_ = 0;
+    HttpAnswer answer_;  // method and URL of the current send, then the final answer
+  };
+
   template <class Response>
-  static Task<Response> call(HttpClient* self, std::string method, std::string path,
-                             std::optional<std::string> jsonBody) {
-    HttpAnswer answer = co_await self->execute(std::move(method), std::move(path), std::move(jsonBody));
-    std::optional<Response> value;
-    const auto& serializer = json::serializerOf<Response>();
-    auto decode = [&value, &serializer](std::string_view text) { value.emplace(json::sdkJson().decode(serializer, text)); };
-    readBody(answer, serializer.descriptor().serialName(), decode);
-    co_return std::move(*value);
+  struct Decode {
+    Response operator()(HttpAnswer& answer) const {
+      const auto& serializer = json::serializerOf<Response>();
+      requireJson(answer, serializer.descriptor().serialName());
+      try {
+        return json::sdkJson().decode(serializer, answer.body);
+      } catch (const json::SerializationException&) {
+        refuseBody(answer, std::current_exception());
+      }
+    }
+  };
+  struct KeepAnswer {
+    HttpAnswer operator()(HttpAnswer& answer) const { return std::move(answer); }
+  };
+
+  // The coroutine of every call: sends until the final answer, which `finish` turns into the
+  // result.
+  template <class Result, class Finish>
+  static Task<Result> run(HttpClient* self, std::string method, std::string path,
+                          std::optional<std::string> jsonBody, Finish finish) {
+    Exchange exchange(*self, std::move(method), std::move(path), std::move(jsonBody));
+    for (;;) {
+      TransportResponse response;
+      try {
+        response = co_await self->transport_->send(exchange.request());
+      } catch (const TransportException& error) {
+        exchange.fail(error);
+      }
+      if (exchange.take(std::move(response))) co_return finish(exchange.answer());
+    }
   }
+
+  // Raises NoTransformationFoundException (logged) unless the answer is JSON.
+  static void requireJson(const HttpAnswer& answer, std::string_view typeName);
+  // Raises JsonConvertException for the codec's `error` (logged).
+  [[noreturn]] static void refuseBody(const HttpAnswer& answer, std::exception_ptr error);
 
   // The URL of `path` below the base URL.
   std::string resolve(const std::string& path) const;

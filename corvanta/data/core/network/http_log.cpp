@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -33,10 +34,16 @@ bool isContentHeader(const HttpHeader& header) {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A character of an unquoted token, which the lenient JSON reading accepts as a key or value.
-bool isBareChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.' || c == '+' || c == '$';
-}
+constexpr std::array<bool, 256> kBareChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  for (char c : std::string_view("_-.+$")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool isBareChar(char c) { return kBareChars[static_cast<unsigned char>(c)]; }
 
 // The end of the quoted string starting at `at` (one past its closing quote, or the text's end).
 // Jumps from quote to quote: a quote after an odd run of backslashes is escaped.
@@ -111,8 +118,58 @@ std::size_t endOfValue(std::string_view text, std::size_t at) {
   return end;
 }
 
+// The position just past a key's colon and the blanks after it (where its value starts), or npos
+// when no colon follows `at`.
+std::size_t valueAfterColon(std::string_view text, std::size_t at) {
+  while (at < text.size() && isSpace(text[at])) ++at;
+  if (at >= text.size() || text[at] != ':') return std::string_view::npos;
+  ++at;
+  while (at < text.size() && isSpace(text[at])) ++at;
+  return at;
+}
+
+// appendMasked for a text without any backslash, the common case: every quote then opens or
+// closes a string, so whether an occurrence of a name stands in a string follows from the count
+// of quotes before it, and only the occurrences are looked at, not every token.
+void appendMaskedPlain(std::string& out, std::string_view text) {
+  constexpr std::string_view kNames[] = {"policy", "signature"};
+  std::size_t copied = 0;
+  std::size_t from = 0;        // the scan resumes here, outside any token
+  std::size_t counted = 0;     // quotes are counted from `from` up to here
+  bool inString = false;       // at `counted`
+  std::size_t next[2] = {text.find(kNames[0]), text.find(kNames[1])};
+  for (;;) {
+    const int which = next[0] <= next[1] ? 0 : 1;
+    const std::size_t at = next[which];
+    if (at == std::string_view::npos) break;
+    const std::size_t end = at + kNames[which].size();
+    next[which] = text.find(kNames[which], at + 1);
+    if (at < from) continue;  // inside a value masked already
+    unsigned char quotes = 0;  // their parity; no early exit: the loop runs over whole vectors
+    for (std::size_t k = counted; k < at; ++k) quotes ^= static_cast<unsigned char>(text[k] == '"');
+    inString ^= quotes != 0;
+    counted = at;
+    // A key is the whole content of a string, or a whole unquoted token outside strings.
+    const bool isKey = inString ? text[at - 1] == '"' && end < text.size() && text[end] == '"'
+                                : (at == from || !isBareChar(text[at - 1])) && (end == text.size() || !isBareChar(text[end]));
+    if (!isKey) continue;
+    const std::size_t value = valueAfterColon(text, inString ? end + 1 : end);
+    if (value == std::string_view::npos) continue;
+    out.append(text.substr(copied, value - copied));
+    out += "\"***\"";
+    copied = from = counted = endOfValue(text, value);
+    inString = false;
+  }
+  out.append(text.substr(copied));
+}
+
 void appendMasked(std::string& out, std::string_view text) {
   // Most bodies hold neither key, nor an escape that could spell one.
+  const bool escapes = text.find('\\') != std::string_view::npos;
+  if (!escapes) {
+    appendMaskedPlain(out, text);
+    return;
+  }
   if (text.find("policy") == std::string_view::npos && text.find("signature") == std::string_view::npos &&
       text.find("\\u") == std::string_view::npos) {
     out += text;

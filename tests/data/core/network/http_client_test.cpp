@@ -400,6 +400,16 @@ TEST(HttpClientLogTest, TheUploadFormsCredentialIsMaskedInEveryLoggedBody) {
       {"an escaped key", R"({"\u0070olicy":"s3cr3t","sig\u006Eature":"abc"})",
        R"({"\u0070olicy":"***","sig\u006Eature":"***"})"},
       {"cut off after the key", R"({"fields":{"policy":"s3cr3t)", R"({"fields":{"policy":"***")"},
+      {"the names inside strings and longer tokens",
+       R"({"note":"policy: x, \"signature\": y","policyx":1,"xsignature":2,"a":"signature","b":[policy1, apolicy]})",
+       R"({"note":"policy: x, \"signature\": y","policyx":1,"xsignature":2,"a":"signature","b":[policy1, apolicy]})"},
+      {"the names inside strings, no escape anywhere",
+       R"({"note":"policy: x","t":"a signature: b","policyx":1,"xsignature":2,"a":"signature","b":[policy1, apolicy]})",
+       R"({"note":"policy: x","t":"a signature: b","policyx":1,"xsignature":2,"a":"signature","b":[policy1, apolicy]})"},
+      {"a masked unquoted value holding a quote, then a key", R"({policy: ab"c, "signature": "abc", "n": "policy"})",
+       R"({policy: "***", "signature": "***", "n": "policy"})"},
+      {"a key right after a string and after a masked value", R"(["x"policy:s3cr3t,"signature":"abc"signature:[1]])",
+       R"(["x"policy:"***","signature":"***"signature:"***"])"},
   };
   HttpClient api("http://127.0.0.1:1/", nullptr, HttpClientOptions{.transport = std::make_shared<EchoTransport>()});
   for (const auto& c : cases) {
