@@ -1,6 +1,12 @@
 #include "corvanta/core/coroutines/run_blocking.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -14,36 +20,114 @@ namespace corvanta {
 
 namespace {
 
-// The calling thread's own event loop, as a dispatcher. Work posted after the loop has ended
-// (only possible for answers that lost their race) is queued and dropped with the loop.
-//
-// Each call makes its own loop on purpose. A loop whose reactor once watched a socket waits in
-// epoll from then on, and Asio wakes such a loop from another thread while holding the lock the
-// woken thread takes next; a kept loop therefore cost every later wait for another thread (a
-// use case's items, say) two more context switches than the reactor it saved.
+// The Asio reactor of runBlocking's loops: it watches the sockets of the loop's own tasks.
+struct LoopReactor {
+  asio::io_context context{1};
+  asio::executor_work_guard<asio::io_context::executor_type> keepWaiting{context.get_executor()};
+};
+
+// A thread keeps the reactor of each nesting depth for its later calls, so a call does not set
+// up and tear down an epoll set of its own (about ten system calls). The loop waits on it only
+// while its transfers are in flight; otherwise it sleeps on a plain condition, where a wake-up
+// from another thread costs no more than one. A few such reactors are kept in the process, so a
+// pool whose every worker blocks in runBlocking does not hold three descriptors each.
+constexpr int kKeptReactors = 8;
+std::atomic<int> keptReactors{0};
+
+struct KeptReactors {
+  std::vector<std::shared_ptr<LoopReactor>> byDepth;
+  int depth = 0;
+  ~KeptReactors() { keptReactors.fetch_sub(static_cast<int>(byDepth.size())); }
+};
+thread_local KeptReactors kept;
+
+std::shared_ptr<LoopReactor> reactorForDepth(int depth) {
+  const auto index = static_cast<std::size_t>(depth);
+  if (index < kept.byDepth.size()) return kept.byDepth[index];
+  auto reactor = std::make_shared<LoopReactor>();
+  if (index == kept.byDepth.size() && keptReactors.fetch_add(1) < kKeptReactors) {
+    kept.byDepth.push_back(reactor);
+  } else if (index == kept.byDepth.size()) {
+    keptReactors.fetch_sub(1);
+  }
+  return reactor;
+}
+
+// The calling thread's own event loop, as a dispatcher. Its queue is its own: work posted after
+// the call has ended (only possible for answers that lost their race) stays there and is dropped
+// with it, never run by a later call on the same reactor.
 class EventLoopDispatcher final : public Dispatcher {
  public:
-  EventLoopDispatcher() : Dispatcher("runBlocking") {}
+  explicit EventLoopDispatcher(std::shared_ptr<LoopReactor> reactor)
+      : Dispatcher("runBlocking"), reactor_(std::move(reactor)) {}
 
   void post(std::function<void()> work) override {
-    asio::post(context_, std::move(work));
+    std::unique_lock lock(mutex_);
+    queue_.push_back(std::move(work));
+    if (sleeping_) {
+      lock.unlock();
+      wake_.notify_one();
+    } else if (polling_ && !interrupting_) {
+      interrupting_ = true;
+      lock.unlock();
+      asio::post(reactor_->context, [] {});  // ends the loop's wait on the reactor
+    }
   }
   void resume(std::coroutine_handle<> handle) override {
-    asio::post(context_, [handle] { handle.resume(); });
+    post([handle] { handle.resume(); });
   }
 
-  asio::any_io_executor ioExecutor() noexcept override { return context_.get_executor(); }
+  asio::any_io_executor ioExecutor() noexcept override { return reactor_->context.get_executor(); }
 
-  // Every handler the loop runs, socket and timer handlers included, runs the call's work: the
-  // thread is marked as running this dispatcher for the whole loop.
+  void operationsInFlight(int delta) noexcept override {
+    std::unique_lock lock(mutex_);
+    inFlight_ += delta;
+    if (delta > 0 && sleeping_) {
+      lock.unlock();
+      wake_.notify_one();  // the loop goes on to wait on the reactor
+    }
+  }
+
+  // Every handler the loop runs, socket handlers included, runs the call's work: the thread is
+  // marked as running this dispatcher for the whole loop.
   void runUntil(const Job& job) {
     RunningScope running(this);
-    auto guard = asio::make_work_guard(context_);
-    while (!job.isCompleted()) context_.run_one();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!queue_.empty()) {
+        std::function<void()> work = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        work();
+        work = nullptr;
+        lock.lock();
+        continue;
+      }
+      if (job.isCompleted()) return;
+      if (inFlight_ > 0) {
+        polling_ = true;
+        lock.unlock();
+        reactor_->context.run_one();
+        lock.lock();
+        polling_ = false;
+        interrupting_ = false;
+        continue;
+      }
+      sleeping_ = true;
+      wake_.wait(lock);
+      sleeping_ = false;
+    }
   }
 
  private:
-  asio::io_context context_{1};
+  const std::shared_ptr<LoopReactor> reactor_;  // kept alive by whatever still watches through it
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  int inFlight_ = 0;
+  bool sleeping_ = false;
+  bool polling_ = false;
+  bool interrupting_ = false;
 };
 
 }  // namespace
@@ -52,7 +136,12 @@ namespace detail {
 
 void runBlockingVoid(Task<void> task) {
   Dispatcher::BlockingScope blocking;
-  auto loop = std::make_shared<EventLoopDispatcher>();
+  struct Depth {
+    Depth() noexcept { ++kept.depth; }
+    ~Depth() { --kept.depth; }
+  };
+  auto loop = std::make_shared<EventLoopDispatcher>(reactorForDepth(kept.depth));
+  const Depth nested;
   auto job = Job::create();
   {
     // The task's first steps run here and now, as the loop's own work: a task that never waits
