@@ -1,6 +1,7 @@
 #pragma once
 // Texts are UTF-8 in the library; their length, hash and comparison rules are those of UTF-16
 // code units, which is what the host platform and the stored formats count in.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,16 @@ std::int32_t hash(std::string_view utf8);
 // sequences decode to the same replacement characters.
 inline bool equals(std::string_view a, std::string_view b) {
   return a == b || toUtf16(a) == toUtf16(b);
+}
+
+// A byte lookup table that holds the ASCII letters and digits and the characters of `extra`.
+constexpr std::array<bool, 256> alphanumericTableWith(std::string_view extra) {
+  std::array<bool, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  for (char c : extra) table[static_cast<unsigned char>(c)] = true;
+  return table;
 }
 
 }  // namespace corvanta::text

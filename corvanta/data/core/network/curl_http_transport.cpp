@@ -26,6 +26,7 @@
 #include <asio/steady_timer.hpp>
 
 #include "corvanta/core/coroutines/suspend_cancellable.h"
+#include "corvanta/core/text/text.h"
 
 namespace corvanta {
 
@@ -49,14 +50,7 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 // The characters of a header name (an RFC 9110 token).
-constexpr std::array<bool, 256> kTokenChars = [] {
-  std::array<bool, 256> table{};
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
-  for (int c = '0'; c <= '9'; ++c) table[c] = true;
-  for (char c : std::string_view("!#$%&'*+-.^_`|~")) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}();
+constexpr std::array<bool, 256> kTokenChars = text::alphanumericTableWith("!#$%&'*+-.^_`|~");
 
 // A name or value that could end the header line early would let text of the caller's choosing
 // become headers or a request of its own.

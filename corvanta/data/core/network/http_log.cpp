@@ -34,14 +34,7 @@ bool isContentHeader(const HttpHeader& header) {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A character of an unquoted token, which the lenient JSON reading accepts as a key or value.
-constexpr std::array<bool, 256> kBareChars = [] {
-  std::array<bool, 256> table{};
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
-  for (int c = '0'; c <= '9'; ++c) table[c] = true;
-  for (char c : std::string_view("_-.+$")) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}();
+constexpr std::array<bool, 256> kBareChars = text::alphanumericTableWith("_-.+$");
 
 bool isBareChar(char c) { return kBareChars[static_cast<unsigned char>(c)]; }
 
