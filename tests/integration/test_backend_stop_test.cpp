@@ -49,11 +49,12 @@ bool readUntil(int fd, const std::string& expected, std::string& received) {
 
 TEST(TestBackendStopTest, StopEndsKeptAliveConnectionsAndTheProcessAtOnce) {
   const std::string dir = makeTempDir("backend-stop");
-  const int port = freePort();
-  PeerProcess backend({CORVANTA_BINARY_DIR "/tools/test-backend/corvanta-test-backend", "--port",
-                       std::to_string(port), "--token", "t"},
+  PeerProcess backend({CORVANTA_BINARY_DIR "/tools/test-backend/corvanta-test-backend", "--port", "0", "--token", "t"},
                       {}, dir + "/backend.log");
-  ASSERT_TRUE(backend.waitReady("http://127.0.0.1:" + std::to_string(port) + "/health", 20s));
+  const std::string url = listeningUrl(dir + "/backend.log", backend, 20s);
+  ASSERT_FALSE(url.empty());
+  ASSERT_TRUE(backend.waitReady(url + "/health", 20s));
+  const int port = std::stoi(url.substr(url.rfind(':') + 1));
 
   // One answered request leaves the connection open, waiting for the next one.
   const int fd = connectTo(port);

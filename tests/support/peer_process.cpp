@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace corvanta::testing {
@@ -34,6 +36,21 @@ int freePort() {
   }
   ::close(fd);
   return ntohs(addr.sin_port);
+}
+
+std::string listeningUrl(const std::string& logFile, PeerProcess& process, std::chrono::milliseconds limit) {
+  constexpr std::string_view kMark = "listening on ";
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline && process.running()) {
+    std::ifstream log(logFile);
+    std::string line;
+    // Only a whole line counts: the last one may still be being written.
+    while (std::getline(log, line) && !log.eof()) {
+      if (const auto at = line.find(kMark); at != std::string::npos) return line.substr(at + kMark.size());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return {};
 }
 
 std::string makeTempDir(const std::string& prefix) {

@@ -32,6 +32,12 @@ HttpReply httpRequest(const std::string& method, const std::string& url, const s
 // long as they should), which covers a starter killed without a chance to stop them.
 void stopPeersOnSignals();
 
+class PeerProcess;
+
+// The address a peer started on port 0 writes to its log once it listens, after "listening on ";
+// empty when it did not within `limit` or ended first.
+std::string listeningUrl(const std::string& logFile, PeerProcess& process, std::chrono::milliseconds limit);
+
 class PeerProcess {
  public:
   PeerProcess() = default;

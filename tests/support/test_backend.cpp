@@ -1,6 +1,7 @@
 #include "support/test_backend.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -31,13 +32,15 @@ TestBackend TestBackend::withEmulator(std::string address, int threads) {
 }
 
 TestBackend::TestBackend(std::vector<std::string> authArgs, int threads) : dir_(makeTempDir("test-backend")) {
-  const int port = freePort();
-  baseUrl_ = "http://127.0.0.1:" + std::to_string(port);
-  std::vector<std::string> argv = {CORVANTA_BINARY_DIR "/tools/test-backend/corvanta-test-backend", "--port",
-                                   std::to_string(port), "--threads", std::to_string(threads)};
+  // Port 0: the backend binds a port of the system's choice and says which, so no other process
+  // can take the port between our choice and its bind.
+  std::vector<std::string> argv = {CORVANTA_BINARY_DIR "/tools/test-backend/corvanta-test-backend", "--port", "0",
+                                   "--threads", std::to_string(threads)};
   argv.insert(argv.end(), authArgs.begin(), authArgs.end());
-  process_ = PeerProcess(argv, {}, dir_ + "/backend.log");
-  if (!process_.waitReady(baseUrl_ + "/health", std::chrono::seconds(20))) {
+  const std::string logFile = dir_ + "/backend.log";
+  process_ = PeerProcess(argv, {}, logFile);
+  baseUrl_ = listeningUrl(logFile, process_, std::chrono::seconds(20));
+  if (baseUrl_.empty() || !process_.waitReady(baseUrl_ + "/health", std::chrono::seconds(20))) {
     process_.stop();
     throw std::runtime_error("the test backend did not start; see " + dir_ + "/backend.log");
   }

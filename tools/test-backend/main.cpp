@@ -1,5 +1,6 @@
 // corvanta-test-backend --port N (--token T | --emulator host:port) [--host H] [--threads N]
 //                       [--email E]
+// Port 0 takes a free port; the line "listening on http://host:port" on standard error tells it.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (settings.port <= 0 || settings.fixedToken.empty() == settings.emulatorAddress.empty()) {
+  if (settings.port < 0 || settings.fixedToken.empty() == settings.emulatorAddress.empty()) {
     usage();
     return 2;
   }
@@ -68,7 +69,6 @@ int main(int argc, char** argv) {
     running->stop();
   });
   waiter.detach();
-  std::fprintf(stderr, "corvanta-test-backend listening on http://%s:%d\n", settings.host.c_str(), settings.port);
   if (!server.run()) {
     std::fprintf(stderr, "corvanta-test-backend: cannot listen on %s:%d\n", settings.host.c_str(), settings.port);
     return 1;

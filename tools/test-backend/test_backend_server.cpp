@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -89,7 +90,8 @@ int connectionOf(const httplib::Request& req) {
 
 }  // namespace
 
-TestBackendServer::TestBackendServer(BackendSettings settings) : settings_(std::move(settings)) {
+TestBackendServer::TestBackendServer(BackendSettings settings)
+    : settings_(std::move(settings)), port_(settings_.port) {
   const std::size_t threads = settings_.threads;
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_payload_max_length(kMaxRequestBody);
@@ -241,8 +243,17 @@ bool TestBackendServer::run() {
     httplib::default_socket_options(sock);
     listening = sock;
   });
-  if (!server_.bind_to_port(settings_.host, settings_.port)) return false;
+  if (settings_.port == 0) {
+    // A port of the system's choice: a test that picked a free one first could lose it to
+    // another process before binding.
+    const int port = server_.bind_to_any_port(settings_.host);
+    if (port <= 0) return false;
+    port_.store(port);
+  } else if (!server_.bind_to_port(settings_.host, settings_.port)) {
+    return false;
+  }
   if (listening >= 0) ::listen(listening, SOMAXCONN);
+  std::fprintf(stderr, "corvanta-test-backend listening on %s\n", selfUrl().c_str());
   return server_.listen_after_bind();
 }
 
@@ -261,13 +272,13 @@ void TestBackendServer::closeIdleConnections() const {
   // Every connected socket on our port is one of them: shutting its reading side wakes the wait
   // with end of input, the worker closes it, and an answer being written still goes out.
   forEachConnection([this](int fd, int localPort, int) {
-    if (localPort == settings_.port) ::shutdown(fd, SHUT_RD);
+    if (localPort == port_.load()) ::shutdown(fd, SHUT_RD);
     return false;
   });
 }
 
 std::string TestBackendServer::selfUrl() const {
-  return "http://" + settings_.host + ":" + std::to_string(settings_.port);
+  return "http://" + settings_.host + ":" + std::to_string(port_.load());
 }
 
 AnswerMode TestBackendServer::takeMode() {

@@ -1,6 +1,7 @@
 #pragma once
 // The local backend: GET, POST and PUT "user" for the bearer of an accepted ID token, users kept
 // in memory, and control requests that shape the next answers (see README.md beside this file).
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -39,7 +40,8 @@ struct AnswerMode {
 class TestBackendServer {
  public:
   explicit TestBackendServer(BackendSettings settings);
-  // Serves until stopped; false when the address could not be bound.
+  // Serves until stopped; false when the address could not be bound. Port 0 takes a free port;
+  // once bound, the address is written to standard error as "... listening on http://host:port".
   bool run();
   // Stops listening and ends the kept-alive connections that wait for a next request, so that no
   // request sent after the stop is served and the process ends at once; answers in progress go out.
@@ -68,6 +70,7 @@ class TestBackendServer {
   void closeIdleConnections() const;
 
   BackendSettings settings_;
+  std::atomic<int> port_;  // the bound port (the settings' one may be 0)
   httplib::Server server_;
   std::mutex mutex_;
   std::map<std::string, nlohmann::json> users_;  // by uid

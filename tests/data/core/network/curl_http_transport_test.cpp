@@ -169,19 +169,21 @@ TEST_F(CurlHttpTransportTest, ReusesTheConnectionAcrossRequests) {
   EXPECT_EQ(headerValue(first, "X-Client-Port"), headerValue(second, "X-Client-Port"));
 }
 
-// Whether this process has an established TCP connection from local port `port` (IPv4).
-bool connectedFrom(int port) {
+// Whether a TCP connection from local port `from` to port `to` is established (IPv4). The table
+// lists the whole machine's connections: only the pair of ports names ours.
+bool connected(int from, int to) {
   std::ifstream table("/proc/self/net/tcp");
   std::string line;
   std::getline(table, line);  // the column names
+  auto portOf = [](const std::string& address) {
+    const auto colon = address.find(':');
+    return colon == std::string::npos ? -1 : std::stoi(address.substr(colon + 1), nullptr, 16);
+  };
   while (std::getline(table, line)) {
     std::istringstream fields(line);
     std::string slot, local, remote, state;
     fields >> slot >> local >> remote >> state;
-    const auto colon = local.find(':');
-    if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port && state == "01") {
-      return true;
-    }
+    if (portOf(local) == from && portOf(remote) == to && state == "01") return true;
   }
   return false;
 }
@@ -193,8 +195,10 @@ TEST_F(CurlHttpTransportTest, AWritesConnectionIsClosedOnceItsAnswerCameWhileARe
     writePorts.push_back(std::stoi(headerValue(answer, "X-Client-Port")));
   }
   auto read = runBlocking(transport_.send(request("GET", server_.url("/echo"))));
-  for (int port : writePorts) EXPECT_FALSE(connectedFrom(port)) << "a write's connection from port " << port;
-  EXPECT_TRUE(connectedFrom(std::stoi(headerValue(read, "X-Client-Port"))));
+  const std::string url = server_.url("");
+  const int serverPort = std::stoi(url.substr(url.rfind(':') + 1));
+  for (int port : writePorts) EXPECT_FALSE(connected(port, serverPort)) << "a write's connection from port " << port;
+  EXPECT_TRUE(connected(std::stoi(headerValue(read, "X-Client-Port")), serverPort));
 }
 
 TEST_F(CurlHttpTransportTest, LeavesRedirectsToTheCaller) {
