@@ -71,11 +71,14 @@ bool endsWithin(Task<T> task, std::chrono::milliseconds limit) {
   return outcome.wait_for(limit) == std::future_status::ready;
 }
 
-// Withdrawing 400 transfers takes a few milliseconds; the sanitizers slow every step several fold.
+// Withdrawing 400 transfers takes a few milliseconds and a settings save less; the sanitizers
+// slow every step several fold. Without a free I/O worker the save would not end at all.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr auto kCancelLimit = 500ms;
+constexpr auto kSaveLimit = 3s;
 #else
 constexpr auto kCancelLimit = 100ms;
+constexpr auto kSaveLimit = 1s;
 #endif
 
 class NetworkFaultsTest : public testing::EmulatorTest {};
@@ -104,7 +107,7 @@ TEST_F(NetworkFaultsTest, AHungBackendDelaysOnlyItsOwnRequestsAndCancelledOnesLe
 
   // Meanwhile the I/O workers are free (a settings save, purely local, ends at once), and the
   // authentication service answers in its usual time.
-  const bool settingsSaved = endsWithin(settings.save(AppInfo(false, "saved", LocalType::PREMIUM)), 1s);
+  const bool settingsSaved = endsWithin(settings.save(AppInfo(false, "saved", LocalType::PREMIUM)), kSaveLimit);
   auto started = Clock::now();
   const bool tokenFetched = endsWithin(authApi->token(), 5s);
   const bool signedIn = endsWithin(authApi->loginWithCredentials("other@corvanta.test", "secret1"), 5s);

@@ -36,6 +36,9 @@ class Dispatcher {
   // handlers should run where the waiting coroutine runs; empty when there is none. Its handlers
   // run as this dispatcher's work.
   virtual asio::any_io_executor ioExecutor() noexcept { return {}; }
+  // Whether that reactor serves this dispatcher's later work too, so that an I/O object may stay
+  // registered with it between operations; a reactor made for one piece of work is not.
+  virtual bool keepsIoExecutor() const noexcept { return true; }
   // Called by a handler of that reactor before it resumes a task right where it runs; false: the
   // task is to be posted instead. A pool lets a task run so only when no other operation of its
   // reactor is in flight.

@@ -22,6 +22,7 @@ namespace {
 
 // The Asio reactor of runBlocking's loops: it watches the sockets of the loop's own tasks.
 struct LoopReactor {
+  bool lasting = false;  // one of the reactors kept for later calls
   asio::io_context context{1};
   asio::executor_work_guard<asio::io_context::executor_type> keepWaiting{context.get_executor()};
 };
@@ -46,6 +47,7 @@ std::shared_ptr<LoopReactor> reactorForDepth(int depth) {
   if (index < kept.byDepth.size()) return kept.byDepth[index];
   auto reactor = std::make_shared<LoopReactor>();
   if (index == kept.byDepth.size() && keptReactors.fetch_add(1) < kKeptReactors) {
+    reactor->lasting = true;
     kept.byDepth.push_back(reactor);
   } else if (index == kept.byDepth.size()) {
     keptReactors.fetch_sub(1);
@@ -78,6 +80,7 @@ class EventLoopDispatcher final : public Dispatcher {
   }
 
   asio::any_io_executor ioExecutor() noexcept override { return reactor_->context.get_executor(); }
+  bool keepsIoExecutor() const noexcept override { return reactor_->lasting; }
 
   void operationsInFlight(int delta) noexcept override {
     std::unique_lock lock(mutex_);

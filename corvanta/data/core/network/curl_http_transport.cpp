@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -325,6 +326,21 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     return 0;
   }
 
+  // libcurl closes every socket it opened here: the reactor lets go of it first, so that a new
+  // socket given the same number is never mistaken for it.
+  static int onCloseSocket(void* user, curl_socket_t fd) {
+    static_cast<Engine*>(user)->forget(fd);
+    return ::close(fd);
+  }
+
+  // Under the lock (inside a libcurl call), or once the engine has stopped.
+  void forget(curl_socket_t fd) noexcept {
+    if (auto found = watches_.find(fd); found != watches_.end()) {
+      unwatch(*found->second);
+      watches_.erase(found);
+    }
+  }
+
   static int onTimer(CURLM*, long ms, void* user) {
     static_cast<Engine*>(user)->setTimer(ms);
     return 0;
@@ -333,9 +349,17 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
   // Under the lock (inside a libcurl call): what libcurl wants to hear about a socket.
   void watch(CURL* easy, curl_socket_t fd, int what) noexcept {
     if (what == CURL_POLL_REMOVE) {
-      if (auto found = watches_.find(fd); found != watches_.end()) {
-        unwatch(*found->second);
-        watches_.erase(found);
+      // The socket stays registered with a lasting reactor while its connection waits in
+      // libcurl's cache: the next transfer on it from the same loop then costs no registration
+      // (two system calls and two allocations). It is let go when libcurl closes it
+      // (onCloseSocket). A reactor made for one call is not held on to.
+      auto found = watches_.find(fd);
+      if (found == watches_.end()) return;
+      const auto& owner = found->second->owner;
+      if (!owner || owner->keepsIoExecutor()) {
+        found->second->wanted = 0;
+      } else {
+        forget(fd);
       }
       return;
     }
@@ -651,6 +675,8 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     // A 1xx head that is the last one on the connection is the answer: libcurl waits for a
     // later head and takes what follows as one only when HTTP/0.9 is allowed; finish() refuses
     // an answer that began without any status line.
