@@ -36,9 +36,10 @@ class Dispatcher {
   // handlers should run where the waiting coroutine runs; empty when there is none. Its handlers
   // run as this dispatcher's work.
   virtual asio::any_io_executor ioExecutor() noexcept { return {}; }
-  // Whether that reactor serves this dispatcher's later work too, so that an I/O object may stay
-  // registered with it between operations; a reactor made for one piece of work is not.
-  virtual bool keepsIoExecutor() const noexcept { return true; }
+  // Whether an I/O object may stay registered with that reactor between operations: not with a
+  // reactor made for one call, nor with a pool's, whose one waiting worker was measured to wake
+  // more often with idle sockets registered.
+  virtual bool keepsIdleRegistrations() const noexcept { return false; }
   // Called by a handler of that reactor before it resumes a task right where it runs; false: the
   // task is to be posted instead. A pool lets a task run so only when no other operation of its
   // reactor is in flight.

@@ -80,7 +80,7 @@ class EventLoopDispatcher final : public Dispatcher {
   }
 
   asio::any_io_executor ioExecutor() noexcept override { return reactor_->context.get_executor(); }
-  bool keepsIoExecutor() const noexcept override { return reactor_->lasting; }
+  bool keepsIdleRegistrations() const noexcept override { return reactor_->lasting; }
 
   void operationsInFlight(int delta) noexcept override {
     std::unique_lock lock(mutex_);

@@ -318,6 +318,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     int wanted = 0;  // CURL_POLL_IN and CURL_POLL_OUT bits
     bool waitingIn = false;
     bool waitingOut = false;
+    bool everOut = false;  // the reactor then reports the socket's every writability for good
     bool dirty = false;  // to be armed again before the lock is released
   };
 
@@ -349,14 +350,16 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
   // Under the lock (inside a libcurl call): what libcurl wants to hear about a socket.
   void watch(CURL* easy, curl_socket_t fd, int what) noexcept {
     if (what == CURL_POLL_REMOVE) {
-      // The socket stays registered with a lasting reactor while its connection waits in
+      // The socket stays registered with a lasting event loop while its connection waits in
       // libcurl's cache: the next transfer on it from the same loop then costs no registration
       // (two system calls and two allocations). It is let go when libcurl closes it
-      // (onCloseSocket). A reactor made for one call is not held on to.
+      // (onCloseSocket). Not a registration that once waited to write (a connection's first):
+      // Asio keeps asking for writability then, and every later wait would wake its loop once
+      // for nothing.
       auto found = watches_.find(fd);
       if (found == watches_.end()) return;
       const auto& owner = found->second->owner;
-      if (!owner || owner->keepsIoExecutor()) {
+      if (!found->second->everOut && owner && owner->keepsIdleRegistrations()) {
         found->second->wanted = 0;
       } else {
         forget(fd);
@@ -412,7 +415,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     }
     if ((watch->wanted & CURL_POLL_OUT) && !watch->waitingOut) {
       await(watch, CURL_POLL_OUT);
-      watch->waitingOut = armed = true;
+      watch->waitingOut = watch->everOut = armed = true;
     }
     if (!armed) return 0;
     pollfd probe{watch->fd, static_cast<short>(((watch->wanted & CURL_POLL_IN) ? POLLIN : 0) |
