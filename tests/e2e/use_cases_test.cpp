@@ -20,6 +20,7 @@
 #include "corvanta/models/ui/user/user_ui.h"
 #include "tests/e2e/local_peers.h"
 #include "tests/e2e/standard_output.h"
+#include "tests/support/suite_set_up.h"
 
 namespace corvanta {
 namespace {
@@ -71,12 +72,17 @@ class UseCasesEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     testing::StandardOutputCapture output;
-    peers = new LocalPeers();
-    peers->startContainer();
+    setUp_.run([] {
+      peers = new LocalPeers();
+      peers->startContainer();
+    });
     EXPECT_EQ(output.finish(), "") << "the library's start wrote to standard output";
   }
   // Each test's run is recorded: the library writes nothing to the host's standard output.
-  void SetUp() override { output_ = std::make_unique<testing::StandardOutputCapture>(); }
+  void SetUp() override {
+    output_ = std::make_unique<testing::StandardOutputCapture>();
+    ASSERT_TRUE(setUp_.ok()) << setUp_.failure();
+  }
   void TearDown() override {
     const std::string written = output_->finish();
     if (HasFailure()) {
@@ -90,6 +96,7 @@ class UseCasesEndToEnd : public ::testing::Test {
     peers = nullptr;
   }
   static LocalPeers* peers;
+  static inline testing::SuiteSetUp setUp_;
   std::unique_ptr<testing::StandardOutputCapture> output_;
 
   AuthUseCasesFactory& auth = AuthUseCasesFactory::shared();

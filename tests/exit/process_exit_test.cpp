@@ -22,6 +22,7 @@
 
 #include "tests/support/auth_emulator.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/suite_set_up.h"
 #include "tests/support/test_backend.h"
 
 extern char** environ;
@@ -67,8 +68,9 @@ class ProcessExit : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new std::string(testing::makeTempDir("process-exit"));
-    emulator = AuthEmulator::start().release();
+    setUp.run([] { emulator = AuthEmulator::start().release(); });
   }
+  void SetUp() override { ASSERT_TRUE(setUp.ok()) << setUp.failure(); }
   static void TearDownTestSuite() {
     delete emulator;
     emulator = nullptr;
@@ -153,6 +155,7 @@ class ProcessExit : public ::testing::Test {
 
   static std::string* dir;
   static AuthEmulator* emulator;
+  static inline testing::SuiteSetUp setUp;
 };
 
 std::string* ProcessExit::dir = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "corvanta/data/core/database/sql_errors.h"
@@ -14,6 +15,7 @@
 #include "corvanta/models/error/server_response_exception.h"
 #include "corvanta/models/mappers/profile_mappers.h"
 #include "integration/profile_stack.h"
+#include "support/suite_set_up.h"
 
 namespace corvanta {
 namespace {
@@ -37,8 +39,14 @@ std::exception_ptr causeOfNoSession(const std::exception_ptr& error) {
 class ProfileEndToEndTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    emulator_ = testing::AuthEmulator::start().release();
-    backend_ = new testing::TestBackend(testing::TestBackend::withEmulator(emulator_->hostAndPort()));
+    setUp_.run([] {
+      emulator_ = testing::AuthEmulator::start().release();
+      backend_ = new testing::TestBackend(testing::TestBackend::withEmulator(emulator_->hostAndPort()));
+    });
+  }
+  void SetUp() override {
+    ASSERT_TRUE(setUp_.ok()) << setUp_.failure();
+    stack.emplace(*emulator_, *backend_);
   }
   static void TearDownTestSuite() {
     delete backend_;
@@ -47,16 +55,17 @@ class ProfileEndToEndTest : public ::testing::Test {
 
   // Signs a new account up, which registers its profile at the backend and caches it.
   UserResponse signUp(const std::string& email) {
-    return runBlocking(stack.repository->registerUserCredentials(email, kPassword));
+    return runBlocking(stack->repository->registerUserCredentials(email, kPassword));
   }
-  UserResponse getUser() { return runBlocking(stack.userDataSource->getUser()); }
+  UserResponse getUser() { return runBlocking(stack->userDataSource->getUser()); }
   void clearCache() {
-    for (const Profile& row : stack.cache.rows()) runBlocking(stack.cache.dao->deleteProfile(row.email()));
+    for (const Profile& row : stack->cache.rows()) runBlocking(stack->cache.dao->deleteProfile(row.email()));
   }
 
   static testing::AuthEmulator* emulator_;
   static testing::TestBackend* backend_;
-  testing::ProfileStack stack{*emulator_, *backend_};
+  static inline testing::SuiteSetUp setUp_;
+  std::optional<testing::ProfileStack> stack;  // made once the suite's peers are up
 };
 
 testing::AuthEmulator* ProfileEndToEndTest::emulator_ = nullptr;
@@ -66,36 +75,36 @@ TEST_F(ProfileEndToEndTest, CacheTakesTheAnsweredProfileAndIsRewrittenOnlyWhenIt
   const std::string email = newEmail();
   const UserResponse registered = signUp(email);
   EXPECT_EQ(registered.user().email(), email);
-  EXPECT_THAT(stack.cache.rows(), ElementsAre(toProfile(registered)));
+  EXPECT_THAT(stack->cache.rows(), ElementsAre(toProfile(registered)));
 
   // Empty cache: the answer is inserted and returned as the backend sent it.
   clearCache();
   const UserResponse fetched = getUser();
   EXPECT_EQ(fetched, registered);
   EXPECT_NE(fetched.readUrl(), "");
-  EXPECT_THAT(stack.cache.rows(), ElementsAre(toProfile(fetched)));
+  EXPECT_THAT(stack->cache.rows(), ElementsAre(toProfile(fetched)));
 
   // An equal row is not written again.
-  int before = stack.cache.changes();
+  int before = stack->cache.changes();
   EXPECT_EQ(getUser(), fetched);
-  EXPECT_EQ(stack.cache.changes(), before);
+  EXPECT_EQ(stack->cache.changes(), before);
 
   // A row differing in one field is rewritten with the answer.
   const Profile answered = toProfile(fetched);
-  runBlocking(stack.cache.dao->updateProfile(answered.copy(email, answered.name(), !answered.notificationsEnabled(),
+  runBlocking(stack->cache.dao->updateProfile(answered.copy(email, answered.name(), !answered.notificationsEnabled(),
                                                            answered.profilePicture(), answered.pushId(),
                                                            answered.type())));
-  before = stack.cache.changes();
+  before = stack->cache.changes();
   EXPECT_EQ(getUser(), fetched);
-  EXPECT_EQ(stack.cache.changes() - before, 1);
-  const std::string shell = "sqlite3 '" + stack.cache.path() + "' 'SELECT email, notificationsEnabled FROM Profile'";
+  EXPECT_EQ(stack->cache.changes() - before, 1);
+  const std::string shell = "sqlite3 '" + stack->cache.path() + "' 'SELECT email, notificationsEnabled FROM Profile'";
   EXPECT_EQ(testing::shellOutput(shell), email + "|" + (answered.notificationsEnabled() ? "1" : "0") + "\n");
 }
 
 TEST_F(ProfileEndToEndTest, ProfileUpdateIsPutToTheBackendThenWrittenToTheCacheWithTheVerifiedFlag) {
   const std::string email = newEmail();
   signUp(email);
-  UserRepositoryImpl profiles(stack.userDataSource, stack.authDataSource);
+  UserRepositoryImpl profiles(stack->userDataSource, stack->authDataSource);
   const User changed(email, true, std::nullopt, "Ada Lovelace", "pictures/ada.png", std::string("push-7"),
                      RemoteType::PREMIUM);
 
@@ -105,26 +114,26 @@ TEST_F(ProfileEndToEndTest, ProfileUpdateIsPutToTheBackendThenWrittenToTheCacheW
   EXPECT_EQ(shown.type(), Type::Premium);
   EXPECT_FALSE(shown.isEmailVerified());  // the verification e-mail was never opened
   EXPECT_THAT(backend_->requests(), HasSubstr("\"PUT\""));
-  EXPECT_THAT(stack.cache.rows(), ElementsAre(Profile(email, std::string("Ada Lovelace"), true,
+  EXPECT_THAT(stack->cache.rows(), ElementsAre(Profile(email, std::string("Ada Lovelace"), true,
                                                       std::string("pictures/ada.png"), std::string("push-7"),
                                                       LocalType::PREMIUM)));
   // The backend keeps it: a later read answers the same profile and writes nothing.
-  const int before = stack.cache.changes();
+  const int before = stack->cache.changes();
   EXPECT_EQ(runBlocking(profiles.getUser()), shown);
-  EXPECT_EQ(stack.cache.changes(), before);
+  EXPECT_EQ(stack->cache.changes(), before);
 }
 
 TEST_F(ProfileEndToEndTest, StatusOutsideTwoHundredsGivesNoSessionWithTheServerErrorAndLeavesTheCache) {
   signUp(newEmail());
-  const auto rows = stack.cache.rows();
+  const auto rows = stack->cache.rows();
   backend_->next({.mode = "status", .status = 503});
 
-  const std::exception_ptr cause = causeOfNoSession(failureOf(stack.userDataSource->getUser()));
+  const std::exception_ptr cause = causeOfNoSession(failureOf(stack->userDataSource->getUser()));
 
   const auto* server = dynamic_cast<const ServerResponseException*>(asThrowable(cause));
   ASSERT_NE(server, nullptr) << errorText(cause);
   EXPECT_EQ(server->httpCode(), 503);
-  EXPECT_EQ(stack.cache.rows(), rows);
+  EXPECT_EQ(stack->cache.rows(), rows);
 }
 
 TEST_F(ProfileEndToEndTest, TimeOutOrDroppedConnectionAnswersTheCachedProfileOrNoSessionWithoutOne) {
@@ -137,7 +146,7 @@ TEST_F(ProfileEndToEndTest, TimeOutOrDroppedConnectionAnswersTheCachedProfileOrN
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.mode);
     clearCache();
-    runBlocking(stack.cache.dao->insert(cached));
+    runBlocking(stack->cache.dao->insert(cached));
     backend_->next(failure);
     const UserResponse offline = getUser();
     EXPECT_EQ(offline, toUserRemote(cached));
@@ -147,35 +156,35 @@ TEST_F(ProfileEndToEndTest, TimeOutOrDroppedConnectionAnswersTheCachedProfileOrN
 
     clearCache();
     backend_->next(failure);
-    const std::exception_ptr cause = causeOfNoSession(failureOf(stack.userDataSource->getUser()));
+    const std::exception_ptr cause = causeOfNoSession(failureOf(stack->userDataSource->getUser()));
     EXPECT_TRUE(isErrorOf<IOException>(cause)) << errorText(cause);
-    EXPECT_TRUE(stack.cache.rows().empty());
+    EXPECT_TRUE(stack->cache.rows().empty());
   }
 }
 
 TEST_F(ProfileEndToEndTest, AnswerThatIsNotAUserResponseGivesNoSessionEvenWithACachedProfile) {
   signUp(newEmail());
-  const auto rows = stack.cache.rows();
+  const auto rows = stack->cache.rows();
   backend_->next({.mode = "notUserResponse"});
 
-  const std::exception_ptr cause = causeOfNoSession(failureOf(stack.userDataSource->getUser()));
+  const std::exception_ptr cause = causeOfNoSession(failureOf(stack->userDataSource->getUser()));
 
   EXPECT_TRUE(isErrorOf<json::JsonConvertException>(cause)) << errorText(cause);
-  EXPECT_EQ(stack.cache.rows(), rows);
+  EXPECT_EQ(stack->cache.rows(), rows);
 }
 
 TEST_F(ProfileEndToEndTest, SignUpOfAnEmailWithACachedRowRegistersAtTheBackendThenFailsOnTheCache) {
   const std::string email = newEmail();
   const Profile earlier(email, std::string("Cached earlier"), false, std::nullopt, std::nullopt, LocalType::PREMIUM);
-  runBlocking(stack.cache.dao->insert(earlier));
+  runBlocking(stack->cache.dao->insert(earlier));
 
-  const std::exception_ptr error = failureOf(stack.repository->registerUserCredentials(email, kPassword));
+  const std::exception_ptr error = failureOf(stack->repository->registerUserCredentials(email, kPassword));
 
   EXPECT_TRUE(isErrorOf<SqliteException>(error)) << errorText(error);
   EXPECT_THAT(errorText(error), HasSubstr("UNIQUE"));
-  EXPECT_THAT(stack.cache.rows(), ElementsAre(earlier));
+  EXPECT_THAT(stack->cache.rows(), ElementsAre(earlier));
   // The backend registered the account before the cache refused it.
-  EXPECT_EQ(runBlocking(UserApiImpl(stack.client).getUser()).user().email(), email);
+  EXPECT_EQ(runBlocking(UserApiImpl(stack->client).getUser()).user().email(), email);
 }
 
 TEST_F(ProfileEndToEndTest, SignInRefusedByTheBackendKeepsTheUserSignedInAndTheTokenSaved) {

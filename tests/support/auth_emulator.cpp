@@ -46,24 +46,30 @@ std::unique_ptr<AuthEmulator> AuthEmulator::start(const std::string& projectId, 
   emulator->projectId_ = projectId;
   emulator->apiKey_ = "emulator-accepts-any-key";
   emulator->directory_ = makeTempDir("auth-emulator");
-  const auto ports = freePorts();
-  emulator->port_ = ports[0];
   const std::string config = emulator->directory_ + "/firebase.json";
-  writeConfig(config, ports[0], ports[1], ports[2]);
   const std::string log = emulator->directory_ + "/emulator.log";
-  // Run from the temporary directory, where firebase-tools leaves its debug logs.
-  emulator->process_ = PeerProcess({"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", emulator->directory_,
-                                    firebaseBinary(), "emulators:start", "--only", "auth", "--project", projectId,
-                                    "--config", config},
-                                   {{"FIREBASE_CLI_DISABLE_UPDATE_CHECK", "true"}, {"CI", "true"}}, log);
-  if (!emulator->process_.waitReady(emulator->baseUrl() + "/", readyLimit)) {
+  // A port found free may be taken before the emulator binds it (other tests' peers and
+  // connections draw from the same range), and the emulator then ends at once: it is started
+  // again on other ports.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    const auto ports = freePorts();
+    emulator->port_ = ports[0];
+    writeConfig(config, ports[0], ports[1], ports[2]);
+    // Run from the temporary directory, where firebase-tools leaves its debug logs.
+    emulator->process_ = PeerProcess({"/bin/sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", emulator->directory_,
+                                      firebaseBinary(), "emulators:start", "--only", "auth", "--project", projectId,
+                                      "--config", config},
+                                     {{"FIREBASE_CLI_DISABLE_UPDATE_CHECK", "true"}, {"CI", "true"}}, log);
+    if (emulator->process_.waitReady(emulator->baseUrl() + "/", readyLimit)) return emulator;
+    const bool ended = !emulator->process_.running();
     emulator->process_.stop();
+    if (ended && attempt < kAttempts) continue;
     std::ifstream in(log);
     std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (tail.size() > 2000) tail = tail.substr(tail.size() - 2000);
     throw std::runtime_error("the Authentication emulator did not become ready (log " + log + "):\n" + tail);
   }
-  return emulator;
 }
 
 AuthEmulator::~AuthEmulator() {

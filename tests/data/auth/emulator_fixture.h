@@ -17,6 +17,7 @@
 #include "corvanta/platform/firebase/rest_firebase_auth.h"
 #include "tests/support/auth_emulator.h"
 #include "tests/support/id_token_claims.h"
+#include "tests/support/suite_set_up.h"
 
 namespace corvanta::testing {
 
@@ -24,14 +25,10 @@ class EmulatorTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (emulator()) return;
-    try {
-      emulator() = AuthEmulator::start();
-    } catch (const std::exception& e) {
-      startFailure() = e.what();
-    }
+    suiteSetUp().run([] { emulator() = AuthEmulator::start(); });
   }
   void SetUp() override {
-    ASSERT_TRUE(emulator()) << startFailure();
+    ASSERT_TRUE(emulator()) << suiteSetUp().failure();
     ASSERT_TRUE(emulator()->clearAccounts());
   }
 
@@ -39,9 +36,9 @@ class EmulatorTest : public ::testing::Test {
     static std::unique_ptr<AuthEmulator> instance;
     return instance;
   }
-  static std::string& startFailure() {
-    static std::string failure;
-    return failure;
+  static SuiteSetUp& suiteSetUp() {
+    static SuiteSetUp setUp;
+    return setUp;
   }
   static FirebaseAuthSettings emulatorSettings() {
     if (!emulator()) return FirebaseAuthSettings{};

@@ -9,6 +9,7 @@
 #include "corvanta/models/error/server_response_exception.h"
 #include "corvanta/models/remote/user/user_response.h"
 #include "data/core/network/test_auth_api.h"
+#include "support/suite_set_up.h"
 #include "support/test_backend.h"
 
 namespace corvanta {
@@ -31,12 +32,13 @@ const char* kUserResponse =
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { backend_ = new TestBackend(TestBackend::withToken(kToken)); }
+  static void SetUpTestSuite() { setUp_.run([] { backend_ = new TestBackend(TestBackend::withToken(kToken)); }); }
   static void TearDownTestSuite() {
     delete backend_;
     backend_ = nullptr;
   }
   void SetUp() override {
+    ASSERT_TRUE(setUp_.ok()) << setUp_.failure();
     backend_->reset();
     setenv("LANG", "de_DE.UTF-8", 1);
     unsetenv("LC_ALL");
@@ -61,6 +63,7 @@ class HttpClientTest : public ::testing::Test {
   }
 
   static TestBackend* backend_;
+  static inline testing::SuiteSetUp setUp_;
   std::shared_ptr<TestAuthApi> auth_ = TestAuthApi::answering(kToken);
 };
 
