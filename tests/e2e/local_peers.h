@@ -64,9 +64,9 @@ class LocalPeers {
 
   void startBackend() {
     const std::string& base = baseUrl_;
-    const std::string port = base.substr(base.rfind(':') + 1);
-    backend_ = PeerProcess({CORVANTA_BINARY_DIR "/tools/test-backend/corvanta-test-backend", "--port", port,
-                            "--emulator", emulator_->hostAndPort(), "--threads", std::to_string(backendThreads_)},
+    backend_ = PeerProcess({CORVANTA_BINARY_DIR "/tools/test-backend/corvanta-test-backend", "--port",
+                            std::to_string(portOf(base)), "--emulator", emulator_->hostAndPort(), "--threads",
+                            std::to_string(backendThreads_)},
                            {}, dir_ + "/backend.log");
     if (!backend_.waitReady(base + "/health", std::chrono::seconds(20))) {
       backend_.stop();

@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 // This process's sockets connected to the given loopback port.
 int connectionsTo(const std::string& baseUrl) {
-  const int port = std::stoi(baseUrl.substr(baseUrl.rfind(':') + 1));
+  const int port = testing::portOf(baseUrl);
   int count = 0;
   if (DIR* dir = opendir("/proc/self/fd")) {
     while (dirent* entry = readdir(dir)) {

@@ -54,7 +54,7 @@ TEST(TestBackendStopTest, StopEndsKeptAliveConnectionsAndTheProcessAtOnce) {
   const std::string url = listeningUrl(dir + "/backend.log", backend, 20s);
   ASSERT_FALSE(url.empty());
   ASSERT_TRUE(backend.waitReady(url + "/health", 20s));
-  const int port = std::stoi(url.substr(url.rfind(':') + 1));
+  const int port = portOf(url);
 
   // One answered request leaves the connection open, waiting for the next one.
   const int fd = connectTo(port);

@@ -38,6 +38,8 @@ int freePort() {
   return ntohs(addr.sin_port);
 }
 
+int portOf(const std::string& url) { return std::stoi(url.substr(url.rfind(':') + 1)); }
+
 std::string listeningUrl(const std::string& logFile, PeerProcess& process, std::chrono::milliseconds limit) {
   constexpr std::string_view kMark = "listening on ";
   const auto deadline = std::chrono::steady_clock::now() + limit;

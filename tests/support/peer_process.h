@@ -34,6 +34,9 @@ void stopPeersOnSignals();
 
 class PeerProcess;
 
+// The port of an address "http://host:port" (anything after the port is ignored).
+int portOf(const std::string& url);
+
 // The address a peer started on port 0 writes to its log once it listens, after "listening on ";
 // empty when it did not within `limit` or ended first.
 std::string listeningUrl(const std::string& logFile, PeerProcess& process, std::chrono::milliseconds limit);

@@ -80,13 +80,14 @@ class HttpClient {
   Task<HttpAnswer> execute(std::string method, std::string path, std::optional<std::string> jsonBody);
 
   // The caller's body read: decodes a JSON answer with `decode` (called with the body as a
-  // std::string_view), else raises the no-transformation error for `typeName`; a body the codec
-  // refuses raises JsonConvertException. A failure is logged as a failed answer.
+  // std::string_view) and returns what it returns, else raises the no-transformation error for
+  // `typeName`; a body the codec refuses raises JsonConvertException. A failure is logged as a
+  // failed answer.
   template <class Decoder>
-  static void readBody(const HttpAnswer& answer, std::string_view typeName, Decoder&& decode) {
+  static auto readBody(const HttpAnswer& answer, std::string_view typeName, Decoder&& decode) {
     requireJson(answer, typeName);
     try {
-      decode(std::string_view(answer.body));
+      return decode(std::string_view(answer.body));
     } catch (const json::SerializationException&) {
       refuseBody(answer, std::current_exception());
     }
@@ -123,12 +124,8 @@ class HttpClient {
   struct Decode {
     Response operator()(HttpAnswer& answer) const {
       const auto& serializer = json::serializerOf<Response>();
-      requireJson(answer, serializer.descriptor().serialName());
-      try {
-        return json::sdkJson().decode(serializer, answer.body);
-      } catch (const json::SerializationException&) {
-        refuseBody(answer, std::current_exception());
-      }
+      return readBody(answer, serializer.descriptor().serialName(),
+                      [&serializer](std::string_view body) { return json::sdkJson().decode(serializer, body); });
     }
   };
   struct KeepAnswer {

@@ -31,6 +31,9 @@ bool isContentHeader(const HttpHeader& header) {
 
 // ---- masking of credential values in a body --------------------------------------------------
 
+// The keys whose values are masked: the signed upload form's credentials.
+constexpr std::string_view kCredentialKeys[] = {"policy", "signature"};
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A character of an unquoted token, which the lenient JSON reading accepts as a key or value.
@@ -77,13 +80,12 @@ std::string unescaped(std::string_view raw) {
 }
 
 bool isCredentialKey(std::string_view raw) {
-  if (raw.size() != 6 && raw.size() != 9 && raw.find('\\') == std::string_view::npos) return false;
   std::string decoded;
   if (raw.find('\\') != std::string_view::npos) {
     decoded = unescaped(raw);
     raw = decoded;
   }
-  return raw == "policy" || raw == "signature";
+  return raw == kCredentialKeys[0] || raw == kCredentialKeys[1];
 }
 
 // The end of the value starting at `at`: a string, an object or array with all it holds, or an
@@ -125,18 +127,17 @@ std::size_t valueAfterColon(std::string_view text, std::size_t at) {
 // closes a string, so whether an occurrence of a name stands in a string follows from the count
 // of quotes before it, and only the occurrences are looked at, not every token.
 void appendMaskedPlain(std::string& out, std::string_view text) {
-  constexpr std::string_view kNames[] = {"policy", "signature"};
   std::size_t copied = 0;
   std::size_t from = 0;        // the scan resumes here, outside any token
   std::size_t counted = 0;     // quotes are counted from `from` up to here
   bool inString = false;       // at `counted`
-  std::size_t next[2] = {text.find(kNames[0]), text.find(kNames[1])};
+  std::size_t next[2] = {text.find(kCredentialKeys[0]), text.find(kCredentialKeys[1])};
   for (;;) {
     const int which = next[0] <= next[1] ? 0 : 1;
     const std::size_t at = next[which];
     if (at == std::string_view::npos) break;
-    const std::size_t end = at + kNames[which].size();
-    next[which] = text.find(kNames[which], at + 1);
+    const std::size_t end = at + kCredentialKeys[which].size();
+    next[which] = text.find(kCredentialKeys[which], at + 1);
     if (at < from) continue;  // inside a value masked already
     unsigned char quotes = 0;  // their parity; no early exit: the loop runs over whole vectors
     for (std::size_t k = counted; k < at; ++k) quotes ^= static_cast<unsigned char>(text[k] == '"');
@@ -163,8 +164,8 @@ void appendMasked(std::string& out, std::string_view text) {
     appendMaskedPlain(out, text);
     return;
   }
-  if (text.find("policy") == std::string_view::npos && text.find("signature") == std::string_view::npos &&
-      text.find("\\u") == std::string_view::npos) {
+  if (text.find(kCredentialKeys[0]) == std::string_view::npos &&
+      text.find(kCredentialKeys[1]) == std::string_view::npos && text.find("\\u") == std::string_view::npos) {
     out += text;
     return;
   }
@@ -186,11 +187,8 @@ void appendMasked(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    std::size_t colon = tokenEnd;
-    while (colon < text.size() && isSpace(text[colon])) ++colon;
-    if (colon < text.size() && text[colon] == ':' && isCredentialKey(key)) {
-      std::size_t value = colon + 1;
-      while (value < text.size() && isSpace(text[value])) ++value;
+    const std::size_t value = valueAfterColon(text, tokenEnd);
+    if (value != std::string_view::npos && isCredentialKey(key)) {
       out.append(text.substr(copied, value - copied));
       out += "\"***\"";
       i = copied = endOfValue(text, value);

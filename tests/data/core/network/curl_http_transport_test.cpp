@@ -195,8 +195,7 @@ TEST_F(CurlHttpTransportTest, AWritesConnectionIsClosedOnceItsAnswerCameWhileARe
     writePorts.push_back(std::stoi(headerValue(answer, "X-Client-Port")));
   }
   auto read = runBlocking(transport_.send(request("GET", server_.url("/echo"))));
-  const std::string url = server_.url("");
-  const int serverPort = std::stoi(url.substr(url.rfind(':') + 1));
+  const int serverPort = testing::portOf(server_.url(""));
   for (int port : writePorts) EXPECT_FALSE(connected(port, serverPort)) << "a write's connection from port " << port;
   EXPECT_TRUE(connected(std::stoi(headerValue(read, "X-Client-Port")), serverPort));
 }
