@@ -69,7 +69,9 @@ class EventLoopDispatcher final : public Dispatcher {
     if (sleeping_) {
       lock.unlock();
       wake_.notify_one();
-    } else if (polling_ && !interrupting_) {
+    } else if (polling_ && !interrupting_ && !isCurrent()) {
+      // From another thread: the loop waits on the reactor and must be woken. From one of the
+      // loop's own handlers, it finds the work when that handler returns.
       interrupting_ = true;
       lock.unlock();
       asio::post(reactor_->context, [] {});  // ends the loop's wait on the reactor
