@@ -1,6 +1,5 @@
 #include "corvanta/core/coroutines/run_blocking.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -22,37 +21,57 @@ namespace {
 
 // The Asio reactor of runBlocking's loops: it watches the sockets of the loop's own tasks.
 struct LoopReactor {
-  bool lasting = false;  // one of the reactors kept for later calls
+  bool lasting = false;  // one of the reactors kept for later calls (see ReactorShelf)
   asio::io_context context{1};
   asio::executor_work_guard<asio::io_context::executor_type> keepWaiting{context.get_executor()};
 };
 
-// A thread keeps the reactor of each nesting depth for its later calls, so a call does not set
-// up and tear down an epoll set of its own (about ten system calls). The loop waits on it only
-// while its transfers are in flight; otherwise it sleeps on a plain condition, where a wake-up
-// from another thread costs no more than one. A few such reactors are kept in the process, so a
-// pool whose every worker blocks in runBlocking does not hold three descriptors each.
-constexpr int kKeptReactors = 8;
-std::atomic<int> keptReactors{0};
+// A few reactors are kept for later calls, so a call does not set up and tear down an epoll set
+// of its own (about ten system calls). A call takes the reactor given back last, whichever thread
+// used it: a thread calling again takes its own again, with the sockets still registered there.
+// The loop waits on its reactor only while its transfers are in flight; otherwise it sleeps on a
+// plain condition, where a wake-up from another thread costs no more than one. Only a few are
+// kept, so a pool whose every worker blocks in runBlocking at once does not hold three
+// descriptors each for good.
+class ReactorShelf {
+ public:
+  ReactorShelf() { idle_.reserve(kKeptReactors); }  // giving back never allocates
 
-struct KeptReactors {
-  std::vector<std::shared_ptr<LoopReactor>> byDepth;
-  int depth = 0;
-  ~KeptReactors() { keptReactors.fetch_sub(static_cast<int>(byDepth.size())); }
-};
-thread_local KeptReactors kept;
-
-std::shared_ptr<LoopReactor> reactorForDepth(int depth) {
-  const auto index = static_cast<std::size_t>(depth);
-  if (index < kept.byDepth.size()) return kept.byDepth[index];
-  auto reactor = std::make_shared<LoopReactor>();
-  if (index == kept.byDepth.size() && keptReactors.fetch_add(1) < kKeptReactors) {
-    reactor->lasting = true;
-    kept.byDepth.push_back(reactor);
-  } else if (index == kept.byDepth.size()) {
-    keptReactors.fetch_sub(1);
+  std::shared_ptr<LoopReactor> take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        auto reactor = std::move(idle_.back());
+        idle_.pop_back();
+        return reactor;
+      }
+      if (lasting_ < kKeptReactors) {
+        ++lasting_;
+        auto reactor = std::make_shared<LoopReactor>();
+        reactor->lasting = true;
+        return reactor;
+      }
+    }
+    return std::make_shared<LoopReactor>();
   }
-  return reactor;
+
+  void giveBack(std::shared_ptr<LoopReactor> reactor) {
+    if (!reactor->lasting) return;
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(reactor));
+  }
+
+ private:
+  static constexpr int kKeptReactors = 8;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<LoopReactor>> idle_;
+  int lasting_ = 0;  // kept reactors made so far, in use or idle
+};
+
+// Never destroyed: a call may still end on another thread while the process exits.
+ReactorShelf& reactorShelf() {
+  static auto* shelf = new ReactorShelf;
+  return *shelf;
 }
 
 // The calling thread's own event loop, as a dispatcher. Its queue is its own: work posted after
@@ -141,12 +160,12 @@ namespace detail {
 
 void runBlockingVoid(Task<void> task) {
   Dispatcher::BlockingScope blocking;
-  struct Depth {
-    Depth() noexcept { ++kept.depth; }
-    ~Depth() { --kept.depth; }
-  };
-  auto loop = std::make_shared<EventLoopDispatcher>(reactorForDepth(kept.depth));
-  const Depth nested;
+  auto reactor = reactorShelf().take();
+  auto loop = std::make_shared<EventLoopDispatcher>(reactor);
+  struct GiveBack {
+    std::shared_ptr<LoopReactor>& reactor;
+    ~GiveBack() { reactorShelf().giveBack(std::move(reactor)); }
+  } giveBack{reactor};
   auto job = Job::create();
   {
     // The task's first steps run here and now, as the loop's own work: a task that never waits

@@ -169,6 +169,21 @@ TEST_F(CurlHttpTransportTest, ReusesTheConnectionAcrossRequests) {
   EXPECT_EQ(headerValue(first, "X-Client-Port"), headerValue(second, "X-Client-Port"));
 }
 
+// Calls on different threads, one after the other, take the same kept event loop in turn: the
+// connection that one thread's request left registered there serves the next thread's request.
+TEST_F(CurlHttpTransportTest, ThreadsCallingInTurnShareTheKeptConnection) {
+  std::string firstPort;
+  for (int call = 0; call < 6; ++call) {
+    SCOPED_TRACE(call);
+    auto answer = std::async(std::launch::async, [this] { return runBlocking(transport_.send(request("GET", server_.url("/echo")))); });
+    ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+    const std::string port = headerValue(answer.get(), "X-Client-Port");
+    ASSERT_FALSE(port.empty());
+    if (call == 0) firstPort = port;
+    EXPECT_EQ(port, firstPort);
+  }
+}
+
 // Whether a TCP connection from local port `from` to port `to` is established (IPv4). The table
 // lists the whole machine's connections: only the pair of ports names ours.
 bool connected(int from, int to) {
