@@ -4,7 +4,8 @@
 // A third contender, the same request through HttpTransport::send alone, tells how much of the
 // difference is the transport's. Each iteration makes one of each, in rotating order; each
 // repetition reports the ratios of the medians. Goal: AuthApi::token / bare <= 1.05. The
-// Authentication emulator is started on free ports for the run and stopped after.
+// Authentication emulator is started on free ports for the run, on processors of its own
+// (peer_processors.h), and stopped after. A failed request fails the run.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -17,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/peer_processors.h"
 #include "corvanta/core/coroutines/run_blocking.h"
 #include "corvanta/data/auth/remote/auth_api_impl.h"
 #include "corvanta/data/core/network/http_transport.h"
@@ -31,7 +33,9 @@ using Clock = std::chrono::steady_clock;
 // Started by the first benchmark that needs it, stopped at the end of main.
 std::unique_ptr<testing::AuthEmulator>& emulator() {
   static std::unique_ptr<testing::AuthEmulator> instance;
-  if (!instance) instance = testing::AuthEmulator::start("demo-corvanta-bench");
+  if (!instance) {
+    instance = bench::startOnPeerProcessors([] { return testing::AuthEmulator::start("demo-corvanta-bench"); });
+  }
   return instance;
 }
 std::unique_ptr<testing::AuthEmulator>* startedEmulator = nullptr;
@@ -41,7 +45,8 @@ size_t keepBody(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-// One kept-alive easy handle, as the transport keeps its connections.
+// One easy handle whose every POST goes on a new connection, closed after its answer, as the
+// transport sends every request but GET and HEAD.
 class BarePost {
  public:
   BarePost(std::string url, std::string body) : url_(std::move(url)), body_(std::move(body)) {
@@ -53,6 +58,8 @@ class BarePost {
     curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body_.size()));
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, keepBody);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &answer_);
+    curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
   }
   ~BarePost() {
     curl_slist_free_all(headers_);
@@ -152,8 +159,11 @@ BENCHMARK(BM_ForcedTokenBesideBarePost)->Iterations(400)->Repetitions(7)->UseRea
 // Prints the usual table, then the median of the repetitions' ratios with their spread.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  bool failed = false;  // a request failed
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      failed |= run.error_occurred;
       if (run.run_type != Run::RT_Iteration) continue;
       if (auto it = run.counters.find("ratio"); it != run.counters.end()) ratios_.push_back(it->second.value);
       if (auto it = run.counters.find("transport_ratio"); it != run.counters.end()) {
@@ -164,6 +174,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    std::printf("(%s)\n", bench::processorSplitText().c_str());
     if (ratios_.empty()) return;
     const double r = median(ratios_);
     const auto [low, high] = std::minmax_element(ratios_.begin(), ratios_.end());
@@ -191,5 +202,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   if (startedEmulator) startedEmulator->reset();
-  return 0;
+  return reporter.failed ? 1 : 0;
 }

@@ -26,9 +26,10 @@
 //      own (goal: no more), peak memory per read (goal < 16 KiB), time per read 10,000 / 1,000
 //      (goal <= 1.5).
 // Without an argument every part runs; `sign-in` runs (a) alone, `reads` (b) and (c). Any
-// failure item, or a part that cannot run, ends the program with a non-zero status. The
-// peers are stopped at the end, and also on SIGINT or SIGTERM. The library's HTTP log goes to
-// /dev/null while the parts run (it is part of the work measured).
+// failure item, or a part that cannot run, ends the program with a non-zero status. The peers
+// run on processors of their own (peer_processors.h); they are stopped at the end, and also on
+// SIGINT or SIGTERM. The library's HTTP log goes to /dev/null while the parts run (it is part of
+// the work measured).
 #include <curl/curl.h>
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -57,6 +58,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/goal_report.h"
+#include "bench/peer_processors.h"
 #include "corvanta/core/coroutines/coroutines.h"
 #include "corvanta/core/di/auth_use_cases_factory.h"
 #include "corvanta/core/di/core_module.h"
@@ -538,7 +540,8 @@ int fastAuthChild(Sides sides) {
   const std::string dir = testing::makeTempDir("e2e-fast-auth");
   int status = 0;
   {
-    auto backend = testing::TestBackend::withToken(kToken, kBackendThreads);
+    auto backend =
+        bench::startOnPeerProcessors([] { return testing::TestBackend::withToken(kToken, kBackendThreads); });
     const std::string hostAndPort = backend.baseUrl().substr(std::strlen("http://"));
     ::setenv("FIREBASE_AUTH_EMULATOR_HOST", hostAndPort.c_str(), 1);
     ::setenv("CORVANTA_FIREBASE_API_KEY", "fake-api-key", 1);
@@ -832,7 +835,8 @@ void profileReads() {
   const std::string dir = testing::makeTempDir("e2e-reads");
   ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
   {
-    auto backend = testing::TestBackend::withToken(kToken, kBackendThreads);
+    auto backend =
+        bench::startOnPeerProcessors([] { return testing::TestBackend::withToken(kToken, kBackendThreads); });
     auto client = HttpClientProvider::jsonClient(backend.baseUrl(), testing::TestAuthApi::answering(kToken));
     auto database = CorvantaDatabase::invoke(DatabaseDriverFactory().createDriver(),
                                              Profile::Adapter(std::make_shared<TypeColumnAdapter>()));
@@ -878,13 +882,13 @@ int runAll(bool signIns, bool reads) {
   try {
     // (a) against the emulator, in this process's container.
     if (signIns) {
-      testing::LocalPeers peers(kBackendThreads);
+      auto peers = bench::startOnPeerProcessors([] { return std::make_unique<testing::LocalPeers>(kBackendThreads); });
       LoginTimes times;
       {
         QuietStandardError quiet;
-        peers.startContainer();
-        times = compareLogins(peers.emulator().hostAndPort(), peers.emulator().apiKey(), peers.baseUrl(),
-                              peers.directory(), 60);
+        peers->startContainer();
+        times = compareLogins(peers->emulator().hostAndPort(), peers->emulator().apiKey(), peers->baseUrl(),
+                              peers->directory(), 60);
       }
       if (!times.library.empty()) {
         printRatio("LoginEmailUseCase end to end / bare libcurl, against the Authentication emulator", times.library,
@@ -904,6 +908,7 @@ int runAll(bool signIns, bool reads) {
   } catch (const std::exception& error) {
     fail(std::string("a part could not run: ") + error.what());
   }
+  std::printf("(%s)\n", bench::processorSplitText().c_str());
   for (const auto& failure : failures) std::printf("FAILED: %s\n", failure.c_str());
   std::printf("failure items or parts that did not run = %zu (goal = 0)\n", failures.size());
   std::fflush(stdout);

@@ -1,10 +1,14 @@
 // The HTTP client against bare libcurl, both talking to the local test backend:
 //   one GET of "user" through the client / the same GET with the same headers on a reused
-//   easy handle (and, for the record, the transport alone against the same);
+//   easy handle (and, for the record, the transport alone against the same); goal <= 1.10;
 //   64 concurrent GETs through the client on one event loop / 64 bare transfers on one multi
-//   handle on one thread (and, for the record, the same 64 launched on the I/O pool).
-// Repetitions run interleaved; each ratio is taken from the medians of the repetitions. The
-// client's request log (always on, on standard error) goes to /dev/null while the benchmarks run.
+//   handle on one thread (and, for the record, the transport alone, and the client's 64 launched
+//   on the I/O pool); goal <= 1.10.
+// The sides take turns in short blocks (inTurns), every side on a connection it keeps for the
+// whole run; each ratio is taken from the medians of the blocks. The backend runs on processors
+// of its own (peer_processors.h). The client's request log (always on, on standard error) goes to
+// /dev/null while the sides run. The Google Benchmark table printed first is for the record (and
+// for one case alone with --benchmark_filter). A failed request fails the run.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -12,17 +16,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/goal_report.h"
+#include "bench/peer_processors.h"
 #include "bench/ready_auth_api.h"
 #include "corvanta/core/coroutines/coroutines.h"
 #include "corvanta/data/core/network/http_client.h"
@@ -44,7 +50,8 @@ testing::TestBackend* startedBackend = nullptr;
 
 testing::TestBackend& backend() {
   static auto* instance = startedBackend = [] {
-    auto* b = new testing::TestBackend(testing::TestBackend::withToken(kToken, 512));
+    auto* b = bench::startOnPeerProcessors(
+        [] { return new testing::TestBackend(testing::TestBackend::withToken(kToken, 512)); });
     HttpClient client(b->baseUrl(), std::make_shared<bench::ReadyAuthApi>(kToken));
     runBlocking(client.post<UserResponse>(UserRoute{}));
     return b;
@@ -103,37 +110,40 @@ struct BareHandle {
   std::string body;
 };
 
-void BM_ClientGet(benchmark::State& state) {
-  auto api = client();
-  for (auto _ : state) {
-    UserResponse answer = runBlocking(api->get<UserResponse>(UserRoute{}));
-    benchmark::DoNotOptimize(answer);
-  }
-}
-BENCHMARK(BM_ClientGet)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// ---- the operations compared ---------------------------------------------------------------
 
-void BM_TransportGet(benchmark::State& state) {
-  const TransportRequest request = userRequest();
-  auto transport = HttpTransport::shared();
-  for (auto _ : state) {
-    TransportResponse answer = runBlocking(transport->send(request));
+// Each answers whether the request (or all 64) succeeded.
+bool clientGet() {
+  try {
+    UserResponse answer = runBlocking(client()->get<UserResponse>(UserRoute{}));
     benchmark::DoNotOptimize(answer);
+    return true;
+  } catch (...) {
+    return false;
   }
 }
-BENCHMARK(BM_TransportGet)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_BareCurlGet(benchmark::State& state) {
-  BareHandle handle;
-  for (auto _ : state) {
-    handle.body.clear();
-    long status = 0;
-    if (curl_easy_perform(handle.easy) != CURLE_OK) state.SkipWithError("bare request failed");
-    curl_easy_getinfo(handle.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) state.SkipWithError("bare request not answered 200");
-    benchmark::DoNotOptimize(handle.body);
+bool transportGet() {
+  static const TransportRequest request = userRequest();
+  try {
+    TransportResponse answer = runBlocking(HttpTransport::shared()->send(request));
+    benchmark::DoNotOptimize(answer);
+    return answer.status == 200;
+  } catch (...) {
+    return false;
   }
 }
-BENCHMARK(BM_BareCurlGet)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// One handle for the whole run, as the client keeps its connection.
+bool bareGet() {
+  static BareHandle handle;
+  handle.body.clear();
+  long status = 0;
+  const bool ok = curl_easy_perform(handle.easy) == CURLE_OK &&
+                  curl_easy_getinfo(handle.easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+  benchmark::DoNotOptimize(handle.body);
+  return ok;
+}
 
 // 64 requests at once. On one event loop (the goal's case, like the bare side's one thread with
 // one multi handle): 64 tasks on the caller's runBlocking loop, whose sockets that loop drives.
@@ -190,131 +200,161 @@ Task<void> allOnThisLoop(Batch* batch, MakeTask make) {
 }
 
 template <class MakeTask>
-void runBatches(benchmark::State& state, bool onOneLoop, MakeTask make) {
-  for (auto _ : state) {
-    Batch batch;
-    batch.remaining = kConcurrent;
-    if (onOneLoop) {
-      runBlocking(allOnThisLoop(&batch, [&] { return make(&batch); }));
-    } else {
-      for (int i = 0; i < kConcurrent; ++i) launch(Dispatchers::io(), make(&batch));
-      std::unique_lock lock(batch.mutex);
-      batch.done.wait(lock, [&] { return batch.remaining == 0; });
-    }
-    if (batch.failed) state.SkipWithError("a request failed");
+bool runBatch(bool onOneLoop, MakeTask make) {
+  Batch batch;
+  batch.remaining = kConcurrent;
+  if (onOneLoop) {
+    runBlocking(allOnThisLoop(&batch, [&] { return make(&batch); }));
+  } else {
+    for (int i = 0; i < kConcurrent; ++i) launch(Dispatchers::io(), make(&batch));
+    std::unique_lock lock(batch.mutex);
+    batch.done.wait(lock, [&] { return batch.remaining == 0; });
   }
+  return batch.failed == 0;
 }
 
-void BM_Client64Concurrent(benchmark::State& state) {
+bool client64OnOneLoop() {
   auto api = client();
-  runBatches(state, true, [&](Batch* batch) { return fetchInto(api, batch); });
+  return runBatch(true, [&](Batch* batch) { return fetchInto(api, batch); });
 }
-BENCHMARK(BM_Client64Concurrent)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_Transport64Concurrent(benchmark::State& state) {
+bool transport64OnOneLoop() {
+  static const TransportRequest request = userRequest();
   auto transport = HttpTransport::shared();
-  const TransportRequest request = userRequest();
-  runBatches(state, true, [&](Batch* batch) { return sendInto(transport, request, batch); });
+  return runBatch(true, [&](Batch* batch) { return sendInto(transport, request, batch); });
 }
-BENCHMARK(BM_Transport64Concurrent)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_Client64OnThePool(benchmark::State& state) {
+bool client64OnThePool() {
   auto api = client();
-  runBatches(state, false, [&](Batch* batch) { return fetchInto(api, batch); });
+  return runBatch(false, [&](Batch* batch) { return fetchInto(api, batch); });
 }
-BENCHMARK(BM_Client64OnThePool)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_BareMulti64Concurrent(benchmark::State& state) {
-  CURLM* multi = curl_multi_init();
-  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 256L);
-  std::vector<std::unique_ptr<BareHandle>> handles;
-  for (int i = 0; i < kConcurrent; ++i) handles.push_back(std::make_unique<BareHandle>());
-  for (auto _ : state) {
-    for (auto& handle : handles) {
-      handle->body.clear();
-      curl_multi_add_handle(multi, handle->easy);
+// 64 handles on one multi handle, driven by this thread; kept for the whole run.
+bool bare64() {
+  struct Multi {
+    Multi() : multi(curl_multi_init()) {
+      curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 256L);
+      for (int i = 0; i < kConcurrent; ++i) handles.push_back(std::make_unique<BareHandle>());
     }
-    int running = kConcurrent;
-    while (running > 0) {
-      curl_multi_perform(multi, &running);
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK) state.SkipWithError("bare transfer failed");
-    }
-    for (auto& handle : handles) curl_multi_remove_handle(multi, handle->easy);
+    CURLM* multi;
+    std::vector<std::unique_ptr<BareHandle>> handles;
+  };
+  static Multi m;
+  for (auto& handle : m.handles) {
+    handle->body.clear();
+    curl_multi_add_handle(m.multi, handle->easy);
   }
-  handles.clear();
-  curl_multi_cleanup(multi);
+  int running = kConcurrent;
+  while (running > 0) {
+    curl_multi_perform(m.multi, &running);
+    if (running > 0) curl_multi_poll(m.multi, nullptr, 0, 1000, nullptr);
+  }
+  bool ok = true;
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(m.multi, &queued)) {
+    long status = 0;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+    ok &= message->msg == CURLMSG_DONE && message->data.result == CURLE_OK && status == 200;
+  }
+  for (auto& handle : m.handles) curl_multi_remove_handle(m.multi, handle->easy);
+  return ok;
 }
-BENCHMARK(BM_BareMulti64Concurrent)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then each ratio of medians with the spread of both sides.
-class MedianRatioReporter : public benchmark::ConsoleReporter {
+// ---- the benchmark table (for profiling one case with --benchmark_filter) --------------------
+
+template <bool (*Operation)()>
+void run(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!Operation()) state.SkipWithError("a request failed");
+  }
+}
+BENCHMARK(run<clientGet>)->Name("BM_ClientGet")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(run<transportGet>)->Name("BM_TransportGet")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(run<bareGet>)->Name("BM_BareCurlGet")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(run<client64OnOneLoop>)->Name("BM_Client64Concurrent")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(run<transport64OnOneLoop>)->Name("BM_Transport64Concurrent")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(run<client64OnThePool>)->Name("BM_Client64OnThePool")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(run<bare64>)->Name("BM_BareMulti64Concurrent")->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+class FailureCountingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-        times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-      }
-    }
+    for (const Run& run : runs) failed |= run.error_occurred;
     ConsoleReporter::ReportRuns(runs);
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    ratio("one GET through the client / bare libcurl on a reused connection", "BM_ClientGet", "BM_BareCurlGet");
-    ratio("one GET through the transport alone / bare libcurl (no goal: the transport's share of the client's figure)",
-          "BM_TransportGet", "BM_BareCurlGet", false);
-    ratio("64 concurrent GETs through the client / 64 bare transfers on one multi handle", "BM_Client64Concurrent",
-          "BM_BareMulti64Concurrent");
-    ratio("64 concurrent GETs through the transport alone / 64 bare transfers (no goal: the transport's share)",
-          "BM_Transport64Concurrent", "BM_BareMulti64Concurrent", false);
-    ratio("64 concurrent GETs through the client, launched on the I/O pool / 64 bare transfers (no goal: the "
-          "pool's hand-offs)",
-          "BM_Client64OnThePool", "BM_BareMulti64Concurrent", false);
-  }
-
- private:
-  struct Summary {
-    double median = 0;
-    double spread = 0;  // (max - min) / median
-  };
-  static Summary summarize(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, median > 0 ? (values.back() - values.front()) / median : 0};
-  }
-  void ratio(const char* label, const std::string& ours, const std::string& bare, bool goal = true) {
-    auto a = times_.find(ours);
-    auto b = times_.find(bare);
-    if (a == times_.end() || b == times_.end() || a->second.empty() || b->second.empty()) return;
-    const Summary client = summarize(a->second);
-    const Summary base = summarize(b->second);
-    const double r = client.median / base.median;
-    char line[512];
-    std::snprintf(line, sizeof line,
-                  "%s = %.3f%s  [medians of %zu interleaved repetitions: %.1f us / %.1f us; "
-                  "spread (max-min)/median %.0f%% / %.0f%%]\n",
-                  label, r, goal ? " (goal <= 1.10)" : "", a->second.size(), client.median, base.median, client.spread * 100, base.spread * 100);
-    GetOutputStream() << line << std::flush;
-  }
-
-  std::map<std::string, std::vector<double>> times_;
+  bool failed = false;
 };
+
+// ---- the goals: the sides take turns in short blocks ----------------------------------------
+
+// Time per operation of each side, one figure per block. The sides take turns, block by block,
+// each round in an order rotated by one, so all see the machine in the same states; a block is
+// short (tens of milliseconds), where a repetition of the table above lasts 0.3 s and met the
+// machine in states the other side's did not.
+std::vector<std::vector<double>> inTurns(const std::vector<bool (*)()>& sides, int rounds, int perBlock,
+                                         bool& failed) {
+  std::vector<std::vector<double>> micros(sides.size());
+  for (auto* side : sides) {
+    for (int i = 0; i < perBlock; ++i) failed |= !side();  // warm-up
+  }
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+      const std::size_t which = (k + static_cast<std::size_t>(round)) % sides.size();
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < perBlock; ++i) failed |= !sides[which]();
+      const auto elapsed = std::chrono::steady_clock::now() - t0;
+      micros[which].push_back(std::chrono::duration<double, std::micro>(elapsed).count() / perBlock);
+    }
+  }
+  return micros;
+}
+
+void printRatio(const char* what, const std::vector<double>& ours, const std::vector<double>& bare, bool goal,
+                int perBlock, const char* unit) {
+  const bench::Spread a = bench::spreadOf(ours);
+  const bench::Spread b = bench::spreadOf(bare);
+  std::vector<double> perRound;
+  for (std::size_t i = 0; i < ours.size() && i < bare.size(); ++i) perRound.push_back(ours[i] / bare[i]);
+  const bench::Spread r = bench::spreadOf(perRound);
+  std::printf("%s = %.3f%s\n", what, a.median / b.median, goal ? " (goal <= 1.10)" : " (no goal)");
+  std::printf("  medians of %zu blocks of %d %s each side: %.1f us (quartiles %.1f-%.1f) / %.1f us (quartiles "
+              "%.1f-%.1f); per-block ratio quartiles %.3f-%.3f\n",
+              a.count, perBlock, unit, a.median, a.low, a.high, b.median, b.low, b.high, r.low, r.high);
+}
+
+bool compareInTurns() {
+  bool failed = false;
+  constexpr int kGetRounds = 60;
+  constexpr int kGetsPerBlock = 100;
+  const auto one = inTurns({clientGet, transportGet, bareGet}, kGetRounds, kGetsPerBlock, failed);
+  printRatio("one GET through the client / bare libcurl on a reused connection", one[0], one[2], true,
+             kGetsPerBlock, "GETs");
+  printRatio("one GET through the transport alone / bare libcurl (the transport's share of the client's figure)",
+             one[1], one[2], false, kGetsPerBlock, "GETs");
+  constexpr int kBatchRounds = 30;
+  constexpr int kBatchesPerBlock = 10;
+  const auto many = inTurns({client64OnOneLoop, transport64OnOneLoop, client64OnThePool, bare64}, kBatchRounds,
+                            kBatchesPerBlock, failed);
+  printRatio("64 concurrent GETs through the client / 64 bare transfers on one multi handle", many[0], many[3], true,
+             kBatchesPerBlock, "batches");
+  printRatio("64 concurrent GETs through the transport alone / 64 bare transfers (the transport's share)", many[1],
+             many[3], false, kBatchesPerBlock, "batches");
+  printRatio("64 concurrent GETs through the client, launched on the I/O pool / 64 bare transfers (the pool's "
+             "hand-offs)",
+             many[2], many[3], false, kBatchesPerBlock, "batches");
+  return !failed;
+}
 
 }  // namespace
 }  // namespace corvanta
 
 int main(int argc, char** argv) {
-  // Interleaved repetitions unless the caller says otherwise (later flags win).
+  // Without a filter, the table runs with a few short repetitions, for the record; the goals
+  // come from the turns that follow it. Later flags win.
   std::vector<char*> args = {argv[0]};
-  std::string repetitions = "--benchmark_repetitions=12";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::string minTime = "--benchmark_min_time=0.3";
+  std::string repetitions = "--benchmark_repetitions=3";
+  std::string minTime = "--benchmark_min_time=0.2";
   args.push_back(repetitions.data());
-  args.push_back(interleave.data());
   args.push_back(minTime.data());
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   int count = static_cast<int>(args.size());
@@ -331,14 +371,19 @@ int main(int argc, char** argv) {
   dup2(devNull, STDERR_FILENO);
   close(devNull);
   std::ofstream errors("/dev/fd/" + std::to_string(errorFd));
-  corvanta::MedianRatioReporter reporter;
+  corvanta::FailureCountingReporter reporter;
   reporter.SetOutputStream(&std::cout);
   reporter.SetErrorStream(&errors);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::cout << std::flush;
+  std::printf("(%s)\n", corvanta::bench::processorSplitText().c_str());
+  const bool ok = corvanta::compareInTurns() && !reporter.failed;
+  std::printf("failure items = %d (goal = 0)\n", ok ? 0 : 1);
+  std::fflush(stdout);
   errors.flush();
   dup2(errorFd, STDERR_FILENO);
   close(errorFd);
   benchmark::Shutdown();
   delete corvanta::startedBackend;  // stops the backend process
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -175,7 +175,8 @@ TEST_F(CurlHttpTransportTest, ThreadsCallingInTurnShareTheKeptConnection) {
   std::string firstPort;
   for (int call = 0; call < 6; ++call) {
     SCOPED_TRACE(call);
-    auto answer = std::async(std::launch::async, [this] { return runBlocking(transport_.send(request("GET", server_.url("/echo")))); });
+    auto answer = std::async(std::launch::async,
+                             [this] { return runBlocking(transport_.send(request("GET", server_.url("/echo")))); });
     ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
     const std::string port = headerValue(answer.get(), "X-Client-Port");
     ASSERT_FALSE(port.empty());
