@@ -64,6 +64,28 @@ inline Spread spreadOf(std::vector<double> values) {
   return s;
 }
 
+// The goal line of `ours` against `theirs` measured in paired rounds (round i of each side ran
+// together): the ratio of the medians, then each side's median and quartiles and the quartiles of
+// the per-round ratios. Without a limit, a line for the record. `rounds` says what a round was.
+inline void printPairedRatio(const std::string& what, const std::vector<double>& ours,
+                             const std::vector<double>& theirs, std::optional<double> limit, const char* unit,
+                             const std::string& rounds, const char* oursName, const char* theirsName) {
+  std::vector<double> perRound;
+  for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) perRound.push_back(ours[i] / theirs[i]);
+  const Spread a = spreadOf(ours);
+  const Spread b = spreadOf(theirs);
+  const Spread r = spreadOf(perRound);
+  if (limit) {
+    std::printf("%s = %.3f (goal <= %.2f)\n", what.c_str(), a.median / b.median, *limit);
+  } else {
+    std::printf("%s = %.3f (no goal)\n", what.c_str(), a.median / b.median);
+  }
+  std::printf("  median of %zu %s; %s %.3f %s (quartiles %.3f-%.3f), %s %.3f %s (quartiles %.3f-%.3f); per-round "
+              "ratio quartiles %.3f-%.3f\n",
+              a.count, rounds.c_str(), oursName, a.median, unit, a.low, a.high, theirsName, b.median, unit, b.low,
+              b.high, r.low, r.high);
+}
+
 class GoalReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {

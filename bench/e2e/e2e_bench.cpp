@@ -129,15 +129,7 @@ class QuietStandardError {
 
 void printRatio(const std::string& what, const std::vector<double>& ours, const std::vector<double>& theirs,
                 double limit, const char* unit, const char* oursName = "library", const char* theirsName = "bare") {
-  std::vector<double> rounds;
-  for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) rounds.push_back(ours[i] / theirs[i]);
-  const Spread a = spreadOf(ours);
-  const Spread b = spreadOf(theirs);
-  const Spread r = spreadOf(rounds);
-  std::printf("%s = %.2f (goal <= %.2f)\n", what.c_str(), a.median / b.median, limit);
-  std::printf("  median of %zu alternating rounds; %s %.3f %s (quartiles %.3f-%.3f), %s %.3f %s (quartiles "
-              "%.3f-%.3f); per-round ratio quartiles %.2f-%.2f\n",
-              a.count, oursName, a.median, unit, a.low, a.high, theirsName, b.median, unit, b.low, b.high, r.low, r.high);
+  bench::printPairedRatio(what, ours, theirs, limit, unit, "alternating rounds", oursName, theirsName);
 }
 
 // ---- (a) the sign-in, and the same work done bare -------------------------------------------

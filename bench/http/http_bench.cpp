@@ -311,15 +311,8 @@ std::vector<std::vector<double>> inTurns(const std::vector<bool (*)()>& sides, i
 
 void printRatio(const char* what, const std::vector<double>& ours, const std::vector<double>& bare, bool goal,
                 int perBlock, const char* unit) {
-  const bench::Spread a = bench::spreadOf(ours);
-  const bench::Spread b = bench::spreadOf(bare);
-  std::vector<double> perRound;
-  for (std::size_t i = 0; i < ours.size() && i < bare.size(); ++i) perRound.push_back(ours[i] / bare[i]);
-  const bench::Spread r = bench::spreadOf(perRound);
-  std::printf("%s = %.3f%s\n", what, a.median / b.median, goal ? " (goal <= 1.10)" : " (no goal)");
-  std::printf("  medians of %zu blocks of %d %s each side: %.1f us (quartiles %.1f-%.1f) / %.1f us (quartiles "
-              "%.1f-%.1f); per-block ratio quartiles %.3f-%.3f\n",
-              a.count, perBlock, unit, a.median, a.low, a.high, b.median, b.low, b.high, r.low, r.high);
+  bench::printPairedRatio(what, ours, bare, goal ? std::optional<double>(1.10) : std::nullopt, "us",
+                          "blocks of " + std::to_string(perBlock) + " " + unit + " each side", "ours", "bare");
 }
 
 bool compareInTurns() {
