@@ -187,8 +187,9 @@ ThreadPoolDispatcher::~ThreadPoolDispatcher() {
   workers_->wake.notify_all();
   workers_->reactor.stop();
   if (workerOf == this) {
-    // A thread cannot join itself: a helper joins the pool once this handler has returned.
-    std::thread([workers = workers_] { workers->join(); }).detach();
+    // A thread cannot join itself. The workers hold what they share and end on their own; a
+    // helper left to join them could still be waiting when the process exits.
+    for (auto& thread : workers_->threads) thread.detach();
     return;
   }
   workers_->join();

@@ -94,7 +94,7 @@ class ThreadPoolDispatcher final : public Dispatcher {
  public:
   ThreadPoolDispatcher(std::string name, std::size_t threads);
   // Stops taking work and joins the threads; work still queued is dropped. When the last owner
-  // lets go on one of the pool's own threads, the join happens on a helper thread instead.
+  // lets go on one of the pool's own threads, the threads are detached and end on their own.
   ~ThreadPoolDispatcher() override;
 
   void post(std::function<void()> work) override;
@@ -105,7 +105,7 @@ class ThreadPoolDispatcher final : public Dispatcher {
   std::size_t threadCount() const noexcept { return threads_; }
 
  private:
-  struct Workers;  // shared with the threads, so a helper can join them after this object ended
+  struct Workers;  // shared with the threads, which may outlive this object
 
   std::size_t threads_;
   std::shared_ptr<Workers> workers_;

@@ -15,6 +15,7 @@ namespace {
 using testing::eventually;
 using testing::ExternalOperation;
 using testing::Gate;
+using testing::threadCount;
 using namespace std::chrono_literals;
 
 // A one-thread pool that counts the resumptions posted to it.
@@ -90,6 +91,29 @@ TEST(HeldWaitersConcurrency, AStreamsLastValueAndItsEndWakeTheCollectorOnce) {
   ASSERT_TRUE(eventually([&] { return job->isCompleted(); }));
   EXPECT_EQ(seen, std::vector<int>{7});
   EXPECT_EQ(collecting->resumptions.load() - before, 1);
+}
+
+// A pool whose last owner lets go inside one of its own tasks cannot join its threads there: they
+// end on their own, and nothing is left running or ends the process.
+TEST(ThreadPoolConcurrency, APoolReleasedByItsOwnTaskEndsItsThreads) {
+  // A thread that a sanitizer starts along with the first other thread is counted in `before`.
+  std::make_shared<ThreadPoolDispatcher>("joined", 1).reset();
+  const std::size_t before = threadCount();
+  for (int round = 0; round < 20; ++round) {
+    auto pool = std::make_shared<ThreadPoolDispatcher>("released", 3);
+    std::atomic<bool> testLetGo{false};
+    std::atomic<bool> released{false};
+    pool->post([pool = std::shared_ptr<ThreadPoolDispatcher>(pool), &testLetGo, &released]() mutable {
+      eventually([&] { return testLetGo.load(); });
+      pool.reset();  // the last owner
+      released = true;
+    });
+    pool.reset();
+    testLetGo = true;
+    ASSERT_TRUE(eventually([&] { return released.load(); }));
+  }
+  EXPECT_TRUE(eventually([&] { return threadCount() <= before; }, 10000ms)) << threadCount() << " threads, " << before
+                                                                           << " before";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for the runtime's tests: an external operation answered from a thread of the test's
 // choosing, and bounded waits for conditions that other threads make true.
+#include <dirent.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -23,6 +25,17 @@ inline bool eventually(const std::function<bool()>& condition, std::chrono::mill
     std::this_thread::sleep_for(1ms);
   }
   return true;
+}
+
+// The threads this process runs now.
+inline std::size_t threadCount() {
+  std::size_t count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  while (dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(tasks);
+  return count;
 }
 
 // Stands for an outside service (an HTTP transfer, a Firebase call): each wait started through

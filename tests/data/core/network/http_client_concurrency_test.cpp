@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <atomic>
 #include <mutex>
 
@@ -19,21 +17,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::threadCount;
 using testing::TestAuthApi;
 using testing::TestBackend;
 
 
 constexpr const char* kToken = "concurrency-token";
 
-std::size_t threadCount() {
-  std::size_t count = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  while (dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(tasks);
-  return count;
-}
 
 
 TEST(HttpClientConcurrencyTest, AThousandRequestsInFlightAddNoThread) {
