@@ -68,9 +68,10 @@
 //   An operation without a result takes a CVSDKErrorCompletionHandler and a Task<void>.
 //
 // ---- A host-implemented protocol: a function table standing in for a C++ interface ----------
-//   // C header: the table (context, destroy, one function per selector; a suspendable one takes
-//   // a `CVSDKObject *completionHandler` block last) and CVSDKUserDao_initWithFunctions.
-//   // The plumbing (keeping the table, checking it, the handle) is host_implementation.h's.
+//   // C header: the table (size, context, destroy, one function per selector; a suspendable one
+//   // takes a `CVSDKObject *completionHandler` block last) and CVSDKUserDao_initWithFunctions.
+//   // The plumbing (keeping the table, checking its size and functions, the handle) is
+//   // host_implementation.h's; an init that builds its object by hand uses initFromHostTable.
 //   class HostUserDao final : public UserDao, host::HostImplementation<CVSDKUserDaoFunctions> {
 //    public:
 //     using HostImplementation::HostImplementation;

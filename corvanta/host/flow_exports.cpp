@@ -1,5 +1,6 @@
 // CVSDKFlow and CVSDKFlowCollector, in both directions.
 #include "corvanta/host/flow_object.h"
+#include "corvanta/host/host_implementation.h"
 
 CORVANTA_HOST_PROTOCOL(CVSDKFlow)
 CORVANTA_HOST_PROTOCOL(CVSDKFlowCollector)
@@ -220,17 +221,16 @@ CVSDK_EXPORT void CVSDKFlowCollector_emitValue_completionHandler(CVSDKObject* co
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKFlowCollector_initWithFunctions(const CVSDKFlowCollectorFunctions* functions) {
-  return guard(__func__, static_cast<CVSDKObject*>(nullptr), [&] {
-    required(required(functions, "functions")->emitValue_completionHandler, "emitValue_completionHandler");
-    return make<HostCollectorObject>(*functions).detach();
+  return initFromHostTable(__func__, functions, [](const CVSDKFlowCollectorFunctions& table) {
+    required(table.emitValue_completionHandler, "emitValue_completionHandler");
+    return make<HostCollectorObject>(table).detach();
   });
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKFlow_initWithFunctions(const CVSDKFlowFunctions* functions) {
-  return guard(__func__, static_cast<CVSDKObject*>(nullptr), [&] {
-    required(required(functions, "functions")->collectCollector_completionHandler,
-             "collectCollector_completionHandler");
-    return make<HostFlowObject>(*functions).detach();
+  return initFromHostTable(__func__, functions, [](const CVSDKFlowFunctions& table) {
+    required(table.collectCollector_completionHandler, "collectCollector_completionHandler");
+    return make<HostFlowObject>(table).detach();
   });
 }
 

@@ -2,6 +2,7 @@
 // CVSDKResultStateFailure and CVSDKResultStateCompanion.
 #include "CVSDK/CVSDKResultState.h"
 #include "corvanta/host/convert.h"
+#include "corvanta/host/host_implementation.h"
 
 using namespace corvanta::host;
 
@@ -61,8 +62,8 @@ CORVANTA_HOST_RESULT_STATE_MEMBERS(CVSDKResultStateFailure, failureRecord)
 extern "C" {
 
 CVSDK_EXPORT CVSDKObject* CVSDKResultState_initWithFunctions(const CVSDKResultStateFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    return make<HostResultStateObject>(*required(functions, "functions")).detach();
+  return initFromHostTable(__func__, functions, [](const CVSDKResultStateFunctions& table) {
+    return make<HostResultStateObject>(table).detach();
   });
 }
 

@@ -54,6 +54,7 @@ CVSDK_EXPORT void CVSDKAuthApi_verifyEmailWithCompletionHandler(CVSDKObject *sel
  * CVSDKBlock_invokeWithResult_error with a CVSDKString token (a CVSDKBoolean for
  * isEmailVerified), or CVSDKBlock_invokeWithError for forgotPassword and verifyEmail. */
 typedef struct CVSDKAuthApiFunctions {
+  size_t size; /* sizeof(CVSDKAuthApiFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*facebookLoginContext_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE loginContext,
@@ -137,6 +138,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKAuthDataSource_token(CVSDKObject *self);
  * completion is CVSDKBlock_invokeWithError but isEmailVerified's (a CVSDKBoolean); `token`
  * answers an owned CVSDKFlow of CVSDKString. */
 typedef struct CVSDKAuthDataSourceFunctions {
+  size_t size; /* sizeof(CVSDKAuthDataSourceFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*facebookLoginContext_completionHandler_)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE loginContext,

@@ -50,6 +50,7 @@ CVSDK_EXPORT void CVSDKAuthRepository_tokenWithCompletionHandler(CVSDKObject *se
 /* A host implementation. Texts and objects handed to the host are lent for the call. The token
  * function answers an object adopting CVSDKFlow (see CVSDKFlow.h). */
 typedef struct CVSDKAuthRepositoryFunctions {
+  size_t size; /* sizeof(CVSDKAuthRepositoryFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*facebookLoginContext_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE context_,

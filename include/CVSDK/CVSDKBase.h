@@ -82,6 +82,20 @@ typedef void (*CVSDKFailureHandler)(void *CVSDK_NULLABLE context, const char *me
  * standard error. */
 CVSDK_EXPORT void CVSDKBase_setFailureHandler_context(CVSDKFailureHandler CVSDK_NULLABLE handler, void *CVSDK_NULLABLE context);
 
+/* ---- Host function tables ------------------------------------------------------------
+ * A protocol that the host implements is made from a table of functions, <Protocol>Functions,
+ * passed to <Protocol>_initWithFunctions, which copies it. The table's first member, `size`,
+ * is sizeof(<Protocol>Functions) as the host's header has it; set it so and zero every member
+ * you leave out, most simply with a designated initializer:
+ *   CVSDKFlowFunctions functions = {.size = sizeof(CVSDKFlowFunctions), .context = me,
+ *                                   .collectCollector_completionHandler = collect};
+ * A size of 0 (not set) or below the table's first published size is refused: the init
+ * answers NULL, does not call `destroy`, and reports "<Protocol>Functions.size is <size>, not
+ * at least <first size>: set it to sizeof(<Protocol>Functions)" to the failure handler. A
+ * larger size, from a newer header whose table has grown, is accepted: the library reads the
+ * members it knows and ignores the rest. Tables grow only at their end, so a table from an
+ * older header keeps working and the members it lacks count as NULL. */
+
 /* ---- CVSDKHostValue: a pointer of the host's own, passed through unchanged ------------- */
 
 /* `destroy` (may be NULL) runs once, when the last reference goes. Compares by identity. */

@@ -38,6 +38,7 @@ CVSDK_EXPORT void CVSDKFlowCollector_emitValue_completionHandler(
  * for an absent value) and a CVSDKBlock of the error-only shape (lent: retain it to answer
  * later, from any thread, with CVSDKBlock_invokeWithError). */
 typedef struct CVSDKFlowCollectorFunctions {
+  size_t size; /* sizeof(CVSDKFlowCollectorFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*emitValue_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE value,
@@ -51,6 +52,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKFlowCollector_initWithFunctions(
  * collector (lent; retain it while emitting) and a CVSDKBlock of the error-only shape to answer
  * when the stream ends (NULL) or fails (a CVSDKError). */
 typedef struct CVSDKFlowFunctions {
+  size_t size; /* sizeof(CVSDKFlowFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*collectCollector_completionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *collector,

@@ -24,6 +24,7 @@ CVSDK_EXPORT int32_t CVSDKPlatform_hexToIntHex(CVSDKObject *self, const char *he
 /* A platform of the host's own. Each text function answers an owned CVSDKString (see
  * CVSDKValues.h); an answer of NULL, or of another class, fails the library's call. */
 typedef struct CVSDKPlatformFunctions {
+  size_t size; /* sizeof(CVSDKPlatformFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL name)(void *CVSDK_NULLABLE context);

@@ -24,6 +24,7 @@ CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKResultState_getOrNull(CVSDKObject 
  * references handed to the library (or NULL); `exceptionOrNull` may answer a CVSDKThrowable
  * or a CVSDKError (taken in by the inbound rule). */
 typedef struct CVSDKResultStateFunctions {
+  size_t size; /* sizeof(CVSDKResultStateFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   bool (*isFailure)(void *CVSDK_NULLABLE context);

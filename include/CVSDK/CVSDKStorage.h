@@ -50,6 +50,7 @@ CVSDK_EXPORT const CVSDKClass *CVSDKProfileAdapter_class(void);
  * CVSDKLocalType; `encodeValue` with a CVSDKLocalType (lent), answering an owned CVSDKString.
  * NULL or another kind of answer fails the library's read or write. */
 typedef struct CVSDKColumnAdapterFunctions {
+  size_t size; /* sizeof(CVSDKColumnAdapterFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL decodeDatabaseValue)(void *CVSDK_NULLABLE context, CVSDKObject *databaseValue);
@@ -75,6 +76,7 @@ CVSDK_EXPORT const CVSDKClass *CVSDKSqlDriver_protocol(void);
  * CVSDKQueryListener objects (one handle per listener; tell one with
  * CVSDKQueryListener_queryResultsChanged); `queryKeys` is a CVSDKList of CVSDKString. */
 typedef struct CVSDKSqlDriverFunctions {
+  size_t size; /* sizeof(CVSDKSqlDriverFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   int64_t (*executeIdentifier_sql_parameters_binders_error)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE identifier, const char *sql,
@@ -95,6 +97,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKSqlDriver_initWithFunctions(const CVSDKSqlDriverF
 /* A statement of the host's driver: the library binds parameter `index` (0-based); a NULL value
  * binds SQL NULL. Values are a CVSDKLong, a CVSDKDouble, a CVSDKList of CVSDKUByte (lent). */
 typedef struct CVSDKSqlPreparedStatementFunctions {
+  size_t size; /* sizeof(CVSDKSqlPreparedStatementFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*bindStringIndex_value)(void *CVSDK_NULLABLE context, int32_t index, const char *CVSDK_NULLABLE value);
@@ -110,6 +113,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKSqlPreparedStatement_initWithFunctions(
  * getters answer column `index` (0-based) of the row as an owned CVSDKString, CVSDKLong,
  * CVSDKDouble or CVSDKList of CVSDKUByte, or NULL for SQL NULL. */
 typedef struct CVSDKSqlCursorFunctions {
+  size_t size; /* sizeof(CVSDKSqlCursorFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   bool (*next)(void *CVSDK_NULLABLE context);
@@ -132,6 +136,7 @@ CVSDK_EXPORT bool CVSDKSqlSchema_migrateDriver_oldVersion_newVersion_error(CVSDK
  * `migrateDriver_oldVersion_newVersion` answer NULL, or an owned error (a CVSDKError or
  * CVSDKThrowable) that the library raises. */
 typedef struct CVSDKSqlSchemaFunctions {
+  size_t size; /* sizeof(CVSDKSqlSchemaFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   int64_t (*version)(void *CVSDK_NULLABLE context);
@@ -178,6 +183,7 @@ CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKExecutableQuery_executeAsOneOrNull
 CVSDK_EXPORT CVSDKObject *CVSDK_NULLABLE CVSDKExecutableQuery_executeAsList(CVSDKObject *self);
 /* A listener of the host's own: queryResultsChanged runs on the thread that made the change. */
 typedef struct CVSDKQueryListenerFunctions {
+  size_t size; /* sizeof(CVSDKQueryListenerFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*queryResultsChanged)(void *CVSDK_NULLABLE context);
@@ -201,6 +207,7 @@ CVSDK_EXPORT CVSDKObject *CVSDKCorvantaDatabase_corvantaDatabaseQueries(CVSDKObj
  * that transaction to roll back; its error reaches the library's caller. A transaction that never
  * calls `body` fails the library's call. */
 typedef struct CVSDKCorvantaDatabaseFunctions {
+  size_t size; /* sizeof(CVSDKCorvantaDatabaseFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL corvantaDatabaseQueries)(void *CVSDK_NULLABLE context);
@@ -254,6 +261,7 @@ CVSDK_EXPORT void CVSDKDataStoreApi_saveSettings_completionHandler(CVSDKObject *
  * `saveSettings_completionHandler` receives the settings (lent) and a CVSDKBlock of the error-only
  * shape to answer once saved (retain it to answer later). */
 typedef struct CVSDKDataStoreApiFunctions {
+  size_t size; /* sizeof(CVSDKDataStoreApiFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL settings)(void *CVSDK_NULLABLE context);
@@ -279,6 +287,7 @@ CVSDK_EXPORT void CVSDKPreferencesStore_updateDataTransform_completionHandler(CV
  * the host calls the edit with the current content, stores its answer and completes the block
  * with the new content. An edit that fails answers NULL; the library's caller gets its error. */
 typedef struct CVSDKPreferencesStoreFunctions {
+  size_t size; /* sizeof(CVSDKPreferencesStoreFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   CVSDKObject *CVSDK_NONNULL (*CVSDK_NONNULL data)(void *CVSDK_NULLABLE context);

@@ -35,6 +35,7 @@ CVSDK_EXPORT void CVSDKUserApi_updateUserUser_completionHandler(CVSDKObject *sel
                                                                 CVSDKCompletionHandler completionHandler,
                                                                 void *CVSDK_NULLABLE context);
 typedef struct CVSDKUserApiFunctions {
+  size_t size; /* sizeof(CVSDKUserApiFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*getUserWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
@@ -63,6 +64,7 @@ CVSDK_EXPORT void CVSDKUserDao_updateProfileProfile_completionHandler(CVSDKObjec
 /* Texts handed to the host are lent for the call; the e-mail of getProfileByEmail may be NULL,
  * and so may its result. */
 typedef struct CVSDKUserDaoFunctions {
+  size_t size; /* sizeof(CVSDKUserDaoFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*deleteProfileEmail_completionHandler)(void *CVSDK_NULLABLE context, const char *email, CVSDKObject *completionHandler);
@@ -90,6 +92,7 @@ CVSDK_EXPORT void CVSDKUserDataSource_updateUserUser_completionHandler(CVSDKObje
                                                                        CVSDKCompletionHandler completionHandler,
                                                                        void *CVSDK_NULLABLE context);
 typedef struct CVSDKUserDataSourceFunctions {
+  size_t size; /* sizeof(CVSDKUserDataSourceFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*getUserWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);
@@ -112,6 +115,7 @@ CVSDK_EXPORT void CVSDKUserRepository_updateUserPhotoWithCompletionHandler(CVSDK
                                                                            CVSDKCompletionHandler completionHandler,
                                                                            void *CVSDK_NULLABLE context);
 typedef struct CVSDKUserRepositoryFunctions {
+  size_t size; /* sizeof(CVSDKUserRepositoryFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the object goes */
   void (*getUserWithCompletionHandler)(void *CVSDK_NULLABLE context, CVSDKObject *completionHandler);

@@ -33,6 +33,7 @@ CVSDK_ASSUME_NONNULL_BEGIN
 CVSDK_EXPORT const CVSDKClass *CVSDKUiError_class(void);
 
 typedef struct CVSDKUiErrorFunctions {
+  size_t size; /* sizeof(CVSDKUiErrorFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the rule goes */
   bool (*CVSDK_NULLABLE isValid)(void *CVSDK_NULLABLE context); /* may be NULL (abstract) */
@@ -122,6 +123,7 @@ CVSDK_EXPORT bool CVSDKUiErrorValidator_validateAndReturnError(CVSDKObject *vali
                                                                CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error);
 
 typedef struct CVSDKUiErrorValidatorFunctions {
+  size_t size; /* sizeof(CVSDKUiErrorValidatorFunctions); see "Host function tables" in CVSDKBase.h */
   void *CVSDK_NULLABLE context;
   void (*CVSDK_NULLABLE destroy)(void *CVSDK_NULLABLE context); /* may be NULL; runs once when the validator goes */
   bool (*validateAndReturnError)(void *CVSDK_NULLABLE context, CVSDKObject *CVSDK_NULLABLE *CVSDK_NULLABLE error); /* required */

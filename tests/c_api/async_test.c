@@ -92,7 +92,7 @@ static void collectItem(void *context, CVSDKObject *value, CVSDKObject *completi
 }
 
 static CVSDKObject *newCollector(Collector *c) {
-  CVSDKFlowCollectorFunctions functions = {c, NULL, collectItem};
+  CVSDKFlowCollectorFunctions functions = {sizeof(CVSDKFlowCollectorFunctions), c, NULL, collectItem};
   return CVSDKFlowCollector_initWithFunctions(&functions);
 }
 
@@ -145,7 +145,7 @@ static CVSDKObject *newFlow(Producer *p, int count, bool onThread) {
   p->emits = 0;
   p->started = false;
   for (int i = 0; i < 8; ++i) outcomeInit(&p->emitted[i]);
-  CVSDKFlowFunctions functions = {p, NULL, startProducing};
+  CVSDKFlowFunctions functions = {sizeof(CVSDKFlowFunctions), p, NULL, startProducing};
   return CVSDKFlow_initWithFunctions(&functions);
 }
 
@@ -262,7 +262,7 @@ static void missingValuesFailTheirOwnCall(void) {
   CVSDKFlow_collectCollector_completionHandler(sink, sink, NULL, NULL);
   CHECK(atomic_load(&failureCalls) == before + 1);
   /* An incomplete table makes no object. */
-  CVSDKFlowFunctions empty = {0};
+  CVSDKFlowFunctions empty = {.size = sizeof(CVSDKFlowFunctions)};
   CHECK(CVSDKFlow_initWithFunctions(&empty) == NULL);
   CVSDKBase_release(sink);
 }

@@ -37,7 +37,7 @@ static void sendEmailVerification(void *c, CVSDKObject *block) {
 static void token(void *c, CVSDKObject *block) { hostCallTake(c, "token", block, NULL, NULL, NULL); }
 
 static CVSDKObject *newHostRepository(HostCall *call) {
-  CVSDKAuthRepositoryFunctions functions = {call,          NULL,
+  CVSDKAuthRepositoryFunctions functions = {sizeof(CVSDKAuthRepositoryFunctions), call,          NULL,
                                             facebookLogin, facebookRegister,
                                             forgotPassword, googleLogin,
                                             googleRegister, isEmailVerified,
@@ -229,7 +229,7 @@ static void test_token_answers_the_hosts_stream_which_collects_as_texts(void) {
   Tokens tokens;
   outcomeInit(&tokens.emitted[0]);
   outcomeInit(&tokens.emitted[1]);
-  CVSDKFlowFunctions flowFunctions = {&tokens, NULL, emitTokens};
+  CVSDKFlowFunctions flowFunctions = {sizeof(CVSDKFlowFunctions), &tokens, NULL, emitTokens};
   CVSDKObject *hostFlow = CVSDKFlow_initWithFunctions(&flowFunctions);
 
   Outcome a;
@@ -241,7 +241,7 @@ static void test_token_answers_the_hosts_stream_which_collects_as_texts(void) {
   CHECK(a.error == NULL && CVSDKBase_conformsToProtocol(a.result, CVSDKFlow_protocol()));
 
   Seen seen = {0};
-  CVSDKFlowCollectorFunctions collectorFunctions = {&seen, NULL, seeToken};
+  CVSDKFlowCollectorFunctions collectorFunctions = {sizeof(CVSDKFlowCollectorFunctions), &seen, NULL, seeToken};
   CVSDKObject *collector = CVSDKFlowCollector_initWithFunctions(&collectorFunctions);
   Outcome collected;
   outcomeInit(&collected);
@@ -265,9 +265,19 @@ static void test_incomplete_table_is_refused(void) {
   atomic_store(&failureReports, 0);
   CVSDKBase_setFailureHandler_context(countFailureReport, NULL);
   HostCall call = {0};
-  CVSDKAuthRepositoryFunctions functions = {&call, NULL, facebookLogin, facebookRegister, forgotPassword,
-                                            googleLogin, googleRegister, isEmailVerified, loginAnonymous,
-                                            loginWithCredentials, registerUserCredentials, sendEmailVerification,
+  CVSDKAuthRepositoryFunctions functions = {sizeof(CVSDKAuthRepositoryFunctions),
+                                            &call,
+                                            NULL,
+                                            facebookLogin,
+                                            facebookRegister,
+                                            forgotPassword,
+                                            googleLogin,
+                                            googleRegister,
+                                            isEmailVerified,
+                                            loginAnonymous,
+                                            loginWithCredentials,
+                                            registerUserCredentials,
+                                            sendEmailVerification,
                                             NULL};
   CHECK(CVSDKAuthRepository_initWithFunctions(&functions) == NULL);
   CHECK(atomic_load(&failureReports) == 1);

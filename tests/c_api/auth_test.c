@@ -121,8 +121,18 @@ static void hostDestroy(void *c) { ((HostAuth *)c)->destroyed++; }
 
 static void hostAuthApi(void) {
   HostAuth state = {{0}, CVSDKError_initWithDomain_code_userInfo("HostDomain", 7, NULL), 0};
-  CVSDKAuthApiFunctions functions = {&state,    hostDestroy, apiFacebook, apiForgot, apiVerified, apiAnonymous,
-                                     apiLogin,  apiGoogle,   apiLogin,    apiToken,  apiVerify};
+  CVSDKAuthApiFunctions functions = {sizeof(CVSDKAuthApiFunctions),
+                                     &state,
+                                     hostDestroy,
+                                     apiFacebook,
+                                     apiForgot,
+                                     apiVerified,
+                                     apiAnonymous,
+                                     apiLogin,
+                                     apiGoogle,
+                                     apiLogin,
+                                     apiToken,
+                                     apiVerify};
   CVSDKObject *api = CVSDKAuthApi_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(api, CVSDKAuthApi_protocol()));
 
@@ -206,7 +216,7 @@ static void emitToken(void *context, CVSDKObject *collector, CVSDKObject *comple
 }
 static CVSDKObject *sourceToken(void *c) {
   (void)c;
-  CVSDKFlowFunctions functions = {NULL, NULL, emitToken};
+  CVSDKFlowFunctions functions = {sizeof(CVSDKFlowFunctions), NULL, NULL, emitToken};
   return CVSDKFlow_initWithFunctions(&functions);
 }
 
@@ -223,8 +233,17 @@ static void takeFirst(void *context, CVSDKObject *value, CVSDKObject *completion
 
 static void hostAuthDataSource(void) {
   HostAuth state = {{0}, NULL, 0};
-  CVSDKAuthDataSourceFunctions functions = {&state,     hostDestroy, sourceFacebook, sourceText, sourceText,
-                                            apiVerified, sourceNone, sourceLogin,    sourceLogin, sourceNone,
+  CVSDKAuthDataSourceFunctions functions = {sizeof(CVSDKAuthDataSourceFunctions),
+                                            &state,
+                                            hostDestroy,
+                                            sourceFacebook,
+                                            sourceText,
+                                            sourceText,
+                                            apiVerified,
+                                            sourceNone,
+                                            sourceLogin,
+                                            sourceLogin,
+                                            sourceNone,
                                             sourceToken};
   CVSDKObject *source = CVSDKAuthDataSource_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(source, CVSDKAuthDataSource_protocol()));
@@ -246,7 +265,7 @@ static void hostAuthDataSource(void) {
 
   CVSDKObject *flow = CVSDKAuthDataSource_token(source);
   FirstItem f = {NULL, CVSDKException_initWithMessage("enough")};
-  CVSDKFlowCollectorFunctions collectorFunctions = {&f, NULL, takeFirst};
+  CVSDKFlowCollectorFunctions collectorFunctions = {sizeof(CVSDKFlowCollectorFunctions), &f, NULL, takeFirst};
   CVSDKObject *collector = CVSDKFlowCollector_initWithFunctions(&collectorFunctions);
   outcomeInit(&o);
   CVSDKFlow_collectCollector_completionHandler(flow, collector, recordError, &o);

@@ -22,8 +22,8 @@ static void ignoreItem(void *context, CVSDKObject *value, CVSDKObject *completio
   CVSDKBlock_invokeWithError(completion, NULL);
 }
 static CVSDKObject *errorThroughCompletionHandler(CVSDKObject *error) {
-  CVSDKFlowFunctions flowFunctions = {error, NULL, endWithError};
-  CVSDKFlowCollectorFunctions collectorFunctions = {NULL, NULL, ignoreItem};
+  CVSDKFlowFunctions flowFunctions = {sizeof(CVSDKFlowFunctions), error, NULL, endWithError};
+  CVSDKFlowCollectorFunctions collectorFunctions = {sizeof(CVSDKFlowCollectorFunctions), NULL, NULL, ignoreItem};
   CVSDKObject *flow = CVSDKFlow_initWithFunctions(&flowFunctions);
   CVSDKObject *collector = CVSDKFlowCollector_initWithFunctions(&collectorFunctions);
   CVSDKObject *received = NULL;

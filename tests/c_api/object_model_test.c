@@ -328,7 +328,7 @@ static void frozenUserInfo(void) {
   CVSDKBase_release(error);
 }
 static void incompleteFunctionTable(void) {
-  CVSDKResultStateFunctions functions = {0};
+  CVSDKResultStateFunctions functions = {.size = sizeof(CVSDKResultStateFunctions)};
   CHECK(CVSDKResultState_initWithFunctions(&functions) == NULL);
 }
 

@@ -85,7 +85,8 @@ static void hostDestroy(void *context) { ((HostState *)context)->destroyed += 1;
 
 static void host_platform_stands_where_a_platform_is_taken(void) {
   HostState state = {0, 0};
-  CVSDKPlatformFunctions functions = {&state, hostDestroy, hostName, hostLangTag, hostIntToHex, hostHexToInt};
+  CVSDKPlatformFunctions functions = {
+      sizeof(CVSDKPlatformFunctions), &state, hostDestroy, hostName, hostLangTag, hostIntToHex, hostHexToInt};
   CVSDKObject *platform = CVSDKPlatform_initWithFunctions(&functions);
   CHECK(platform != NULL);
   CHECK(CVSDKBase_conformsToProtocol(platform, CVSDKPlatform_protocol()));

@@ -117,7 +117,8 @@ static void hostDestroy(void *context) { ++((HostState *)context)->destroyed; }
 
 static void hostObjectStandsForAResultState(void) {
   HostState state = {CVSDKString_initWithUTF8String("abc"), 0, 0};
-  CVSDKResultStateFunctions functions = {&state, hostDestroy, hostIsFailure, hostIsSuccess, hostException, hostData};
+  CVSDKResultStateFunctions functions = {
+      sizeof(CVSDKResultStateFunctions), &state, hostDestroy, hostIsFailure, hostIsSuccess, hostException, hostData};
   CVSDKObject *host = CVSDKResultState_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(host, CVSDKResultState_protocol()));
   CHECK(!CVSDKBase_isKindOfClass(host, CVSDKResultStateSuccess_class()));
@@ -146,7 +147,8 @@ static CVSDKObject *hostErrorAnswer(void *context) {
 
 static void hostExceptionAnswerIsTakenIn(void) {
   HostState state = {NULL, 0, 0};
-  CVSDKResultStateFunctions functions = {&state, NULL, hostIsSuccess, hostIsFailure, hostErrorAnswer, hostException};
+  CVSDKResultStateFunctions functions = {
+      sizeof(CVSDKResultStateFunctions), &state, NULL, hostIsSuccess, hostIsFailure, hostErrorAnswer, hostException};
   CVSDKObject *host = CVSDKResultState_initWithFunctions(&functions);
   CVSDKObject *exception = CVSDKResultState_exceptionOrNull(host);
   CHECK(CVSDKBase_isKindOfClass(exception, CVSDKException_class()));

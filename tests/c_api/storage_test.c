@@ -152,7 +152,7 @@ static void databaseStatements(void) {
   CHECK(stat(path, &st) == 0 && (st.st_mode & 0777) == 0700);
 
   CVSDKObject *listener = NULL;
-  CVSDKQueryListenerFunctions listenerFunctions = {NULL, NULL, tellListener};
+  CVSDKQueryListenerFunctions listenerFunctions = {sizeof(CVSDKQueryListenerFunctions), NULL, NULL, tellListener};
   listener = CVSDKQueryListener_initWithFunctions(&listenerFunctions);
   CVSDKObject *single = CVSDKCorvantaDatabaseQueries_getProfileSingle(queries);
   CVSDKQuery_addListenerListener(single, listener);
@@ -268,12 +268,13 @@ static void hostDatabase(void) {
   CVSDKObject *queries = CVSDKCorvantaDatabaseQueries_initWithDriver_ProfileAdapter(driver, adapter);
 
   HostDatabase state = {queries, 0, 0, false, false, 0};
-  CVSDKCorvantaDatabaseFunctions incomplete = {&state, NULL, hostQueries, NULL};
+  CVSDKCorvantaDatabaseFunctions incomplete = {sizeof(CVSDKCorvantaDatabaseFunctions), &state, NULL, hostQueries, NULL};
   int before = atomic_load(&failureCalls);
   CHECK(CVSDKCorvantaDatabase_initWithFunctions(&incomplete) == NULL);
   CHECK(atomic_load(&failureCalls) == before + 1);
 
-  CVSDKCorvantaDatabaseFunctions functions = {&state, hostDatabaseDestroy, hostQueries, hostTransaction};
+  CVSDKCorvantaDatabaseFunctions functions = {sizeof(CVSDKCorvantaDatabaseFunctions), &state, hostDatabaseDestroy,
+                                              hostQueries, hostTransaction};
   CVSDKObject *database = CVSDKCorvantaDatabase_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(database, CVSDKCorvantaDatabase_protocol()));
   CHECK(CVSDKBase_conformsToProtocol(database, CVSDKSqlTransactions_protocol()));
@@ -338,7 +339,8 @@ static void hostAdapterDestroy(void *context) { ((HostAdapter *)context)->destro
 
 static void hostColumnAdapter(void) {
   HostAdapter state = {0, 0, 0};
-  CVSDKColumnAdapterFunctions functions = {&state, hostAdapterDestroy, decodeLetter, encodeLetter};
+  CVSDKColumnAdapterFunctions functions = {sizeof(CVSDKColumnAdapterFunctions), &state, hostAdapterDestroy,
+                                           decodeLetter, encodeLetter};
   CVSDKObject *typeAdapter = CVSDKColumnAdapter_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(typeAdapter, CVSDKColumnAdapter_protocol()));
   CVSDKObject *adapter = CVSDKProfileAdapter_initWithTypeAdapter(typeAdapter);
@@ -411,7 +413,8 @@ static void bindOther(void *context, int32_t index, CVSDKObject *value) {
 }
 static void runBinders(FakeDriver *d, CVSDKObject *binders) {
   if (!binders) return;
-  CVSDKSqlPreparedStatementFunctions functions = {d, NULL, bindText, bindLong, bindOther, bindOther};
+  CVSDKSqlPreparedStatementFunctions functions = {
+      sizeof(CVSDKSqlPreparedStatementFunctions), d, NULL, bindText, bindLong, bindOther, bindOther};
   CVSDKObject *statement = CVSDKSqlPreparedStatement_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(statement, CVSDKSqlPreparedStatement_protocol()));
   CVSDKBase_release(CVSDKFunction_invokeArguments_count(binders, &statement, 1));
@@ -458,7 +461,8 @@ static void fakeExecuteQuery(void *context, CVSDKObject *identifier, const char 
   record(d, identifier, sql, parameters);
   runBinders(d, binders);
   d->rowsLeft = 1;
-  CVSDKSqlCursorFunctions functions = {d, NULL, cursorNext, cursorString, cursorLong, cursorNone, cursorNone};
+  CVSDKSqlCursorFunctions functions = {
+      sizeof(CVSDKSqlCursorFunctions), d, NULL, cursorNext, cursorString, cursorLong, cursorNone, cursorNone};
   CVSDKObject *cursor = CVSDKSqlCursor_initWithFunctions(&functions);
   CVSDKBase_release(CVSDKFunction_invokeArguments_count(mapper, &cursor, 1));
   CVSDKBase_release(cursor);
@@ -507,8 +511,16 @@ static CVSDKObject *runInner(void *context, CVSDKObject *const *arguments, size_
 
 static void hostSqlDriver(void) {
   FakeDriver fake = {0};
-  CVSDKSqlDriverFunctions functions = {&fake,           NULL,      fakeExecute,        fakeExecuteQuery, fakeBegin,
-                                       fakeEnd,         fakeAddListener, fakeRemoveListener, fakeNotify};
+  CVSDKSqlDriverFunctions functions = {sizeof(CVSDKSqlDriverFunctions),
+                                       &fake,
+                                       NULL,
+                                       fakeExecute,
+                                       fakeExecuteQuery,
+                                       fakeBegin,
+                                       fakeEnd,
+                                       fakeAddListener,
+                                       fakeRemoveListener,
+                                       fakeNotify};
   CVSDKObject *driver = CVSDKSqlDriver_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(driver, CVSDKSqlDriver_protocol()));
   CVSDKObject *typeAdapter = CVSDKTypeColumnAdapter_init();
@@ -519,7 +531,7 @@ static void hostSqlDriver(void) {
 
   /* A listener added to a query reaches the host's driver; a write tells it. */
   atomic_store(&listenerCalls, 0);
-  CVSDKQueryListenerFunctions listenerFunctions = {NULL, NULL, tellListener};
+  CVSDKQueryListenerFunctions listenerFunctions = {sizeof(CVSDKQueryListenerFunctions), NULL, NULL, tellListener};
   CVSDKObject *listener = CVSDKQueryListener_initWithFunctions(&listenerFunctions);
   CVSDKObject *single = CVSDKCorvantaDatabaseQueries_getProfileSingle(queries);
   CVSDKQuery_addListenerListener(single, listener);
@@ -618,7 +630,8 @@ static CVSDKObject *schemaMigrate(void *context, CVSDKObject *driver, int64_t ol
 
 static void hostSqlSchema(void) {
   HostSchema state = {NULL, 0, 0, 0, 0};
-  CVSDKSqlSchemaFunctions functions = {&state, NULL, schemaVersion, schemaCreate, schemaMigrate};
+  CVSDKSqlSchemaFunctions functions = {
+      sizeof(CVSDKSqlSchemaFunctions), &state, NULL, schemaVersion, schemaCreate, schemaMigrate};
   CVSDKObject *schema = CVSDKSqlSchema_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(schema, CVSDKSqlSchema_protocol()));
   CHECK(CVSDKSqlSchema_version(schema) == 3);
@@ -673,7 +686,7 @@ static void takeFirst(void *context, CVSDKObject *value, CVSDKObject *completion
 
 static CVSDKObject *firstItemOf(CVSDKObject *flow) {
   FirstItem f = {NULL, CVSDKException_initWithMessage("enough")};
-  CVSDKFlowCollectorFunctions functions = {&f, NULL, takeFirst};
+  CVSDKFlowCollectorFunctions functions = {sizeof(CVSDKFlowCollectorFunctions), &f, NULL, takeFirst};
   CVSDKObject *collector = CVSDKFlowCollector_initWithFunctions(&functions);
   Outcome o;
   outcomeInit(&o);
@@ -749,7 +762,7 @@ static void emitContent(void *context, CVSDKObject *collector, CVSDKObject *comp
   outcomeFree(&emitted);
 }
 static CVSDKObject *hostContent(void *context) {
-  CVSDKFlowFunctions functions = {context, NULL, emitContent};
+  CVSDKFlowFunctions functions = {sizeof(CVSDKFlowFunctions), context, NULL, emitContent};
   return CVSDKFlow_initWithFunctions(&functions);
 }
 static void hostUpdate(void *context, CVSDKObject *transform, CVSDKObject *completion) {
@@ -773,7 +786,8 @@ static CVSDKObject *answerNothing(void *context, CVSDKObject *const *arguments, 
 
 static void hostPreferencesStore(void) {
   HostStore state = {CVSDKMutableDictionary_init(), 0, 0};
-  CVSDKPreferencesStoreFunctions functions = {&state, hostStoreDestroy, hostContent, hostUpdate};
+  CVSDKPreferencesStoreFunctions functions = {sizeof(CVSDKPreferencesStoreFunctions), &state, hostStoreDestroy,
+                                              hostContent, hostUpdate};
   CVSDKObject *store = CVSDKPreferencesStore_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(store, CVSDKPreferencesStore_protocol()));
   CHECK(CVSDKPreferencesStore_data(store) == CVSDKPreferencesStore_data(store));
@@ -910,7 +924,7 @@ static void emitOneSetting(void *context, CVSDKObject *collector, CVSDKObject *c
 }
 static CVSDKObject *hostSettings(void *context) {
   (void)context;
-  CVSDKFlowFunctions functions = {NULL, NULL, emitOneSetting};
+  CVSDKFlowFunctions functions = {sizeof(CVSDKFlowFunctions), NULL, NULL, emitOneSetting};
   return CVSDKFlow_initWithFunctions(&functions);
 }
 static void hostSave(void *context, CVSDKObject *settings, CVSDKObject *completion) {
@@ -922,7 +936,8 @@ static void hostDestroy(void *context) { ((HostApi *)context)->destroyed++; }
 
 static void hostDataStoreApi(void) {
   HostApi state = {NULL, 0};
-  CVSDKDataStoreApiFunctions functions = {&state, hostDestroy, hostSettings, hostSave};
+  CVSDKDataStoreApiFunctions functions = {sizeof(CVSDKDataStoreApiFunctions), &state, hostDestroy, hostSettings,
+                                          hostSave};
   CVSDKObject *api = CVSDKDataStoreApi_initWithFunctions(&functions);
   CHECK(CVSDKBase_conformsToProtocol(api, CVSDKDataStoreApi_protocol()));
   CVSDKObject *settings = CVSDKAppInfo_initWithIsFirstTime_token_localType(false, "t", CVSDKLocalType_premium());
@@ -951,7 +966,8 @@ static void streamPropertiesAreOneHandle(void) {
   enum { kReads = 1000000 };
   CVSDKObject *store = CVSDKDataStoreSetup_iOSFunctions_createDataStore();
   HostApi state = {NULL, 0};
-  CVSDKDataStoreApiFunctions functions = {&state, hostDestroy, hostSettings, hostSave};
+  CVSDKDataStoreApiFunctions functions = {sizeof(CVSDKDataStoreApiFunctions), &state, hostDestroy, hostSettings,
+                                          hostSave};
   CVSDKObject *api = CVSDKDataStoreApi_initWithFunctions(&functions);
   struct {
     CVSDKObject *(*read)(CVSDKObject *);

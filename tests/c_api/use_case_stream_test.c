@@ -53,7 +53,7 @@ static void storeCollect(void *context, CVSDKObject *collector, CVSDKObject *com
 }
 
 static CVSDKObject *storeSettings(void *context) {
-  CVSDKFlowFunctions flow = {context, NULL, storeCollect};
+  CVSDKFlowFunctions flow = {sizeof(CVSDKFlowFunctions), context, NULL, storeCollect};
   return CVSDKFlow_initWithFunctions(&flow);
 }
 
@@ -85,7 +85,7 @@ static CVSDKObject *newStore(TestStore *store) {
   memset(store, 0, sizeof *store);
   atomic_init(&store->saves, 0);
   pthread_mutex_init(&store->mutex, NULL);
-  CVSDKDataStoreApiFunctions functions = {store, NULL, storeSettings, storeSave};
+  CVSDKDataStoreApiFunctions functions = {sizeof(CVSDKDataStoreApiFunctions), store, NULL, storeSettings, storeSave};
   return CVSDKDataStoreApi_initWithFunctions(&functions);
 }
 

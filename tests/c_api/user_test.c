@@ -32,7 +32,8 @@ static void countDestroy(void *context) {
 }
 
 static CVSDKObject *newHostDao(HostCall *call) {
-  CVSDKUserDaoFunctions functions = {call, countDestroy, daoDelete, daoGet, daoInsert, daoUpdate};
+  CVSDKUserDaoFunctions functions = {
+      sizeof(CVSDKUserDaoFunctions), call, countDestroy, daoDelete, daoGet, daoInsert, daoUpdate};
   return CVSDKUserDao_initWithFunctions(&functions);
 }
 
@@ -240,7 +241,7 @@ static void test_invalid_calls_fail_through_their_own_channel(void) {
   CHECK(atomic_load(&failureReports) == 1);
   CHECK(call.calls == 0);
   CHECK(CVSDKUserDao_initWithFunctions(NULL) == NULL);
-  CVSDKUserDaoFunctions incomplete = {&call, NULL, daoDelete, daoGet, NULL, daoUpdate};
+  CVSDKUserDaoFunctions incomplete = {sizeof(CVSDKUserDaoFunctions), &call, NULL, daoDelete, daoGet, NULL, daoUpdate};
   CHECK(CVSDKUserDao_initWithFunctions(&incomplete) == NULL);
   CHECK(atomic_load(&failureReports) == 3);
 
@@ -301,9 +302,12 @@ static void repoPhoto(CVSDKObject *s, CVSDKObject *u, CVSDKCompletionHandler h, 
 
 static void test_record_protocols_pass_arguments_and_results_both_ways(void) {
   HostCall call = {0};
-  CVSDKUserApiFunctions apiFunctions = {&call, NULL, hostGetUser, hostRegisterUser, hostUpdateUser};
-  CVSDKUserDataSourceFunctions sourceFunctions = {&call, NULL, hostGetUser, hostRegisterUser, hostUpdateUser};
-  CVSDKUserRepositoryFunctions repoFunctions = {&call, NULL, hostGetUser, hostUpdateUser, hostUpdateUserPhoto};
+  CVSDKUserApiFunctions apiFunctions = {
+      sizeof(CVSDKUserApiFunctions), &call, NULL, hostGetUser, hostRegisterUser, hostUpdateUser};
+  CVSDKUserDataSourceFunctions sourceFunctions = {
+      sizeof(CVSDKUserDataSourceFunctions), &call, NULL, hostGetUser, hostRegisterUser, hostUpdateUser};
+  CVSDKUserRepositoryFunctions repoFunctions = {
+      sizeof(CVSDKUserRepositoryFunctions), &call, NULL, hostGetUser, hostUpdateUser, hostUpdateUserPhoto};
   CVSDKObject *api = CVSDKUserApi_initWithFunctions(&apiFunctions);
   CVSDKObject *source = CVSDKUserDataSource_initWithFunctions(&sourceFunctions);
   CVSDKObject *repo = CVSDKUserRepository_initWithFunctions(&repoFunctions);

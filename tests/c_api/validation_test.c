@@ -264,7 +264,7 @@ static void testHostRule(void) {
   CVSDKBase_setFailureHandler_context(recordFailure, &reported);
   current = "host rule";
 
-  CVSDKUiErrorFunctions abstract = {NULL, countDestroy, NULL, "MyRule"};
+  CVSDKUiErrorFunctions abstract = {sizeof(CVSDKUiErrorFunctions), NULL, countDestroy, NULL, "MyRule"};
   CVSDKObject *rule = CVSDKUiError_initWithFunctions(&abstract);
   CHECK(rule != NULL);
   CHECK(CVSDKBase_isKindOfClass(rule, CVSDKUiError_class()));
@@ -272,7 +272,7 @@ static void testHostRule(void) {
   CHECK(reported.calls == 1);
   CHECK(strcmp(reported.message, "[MyRule isValid] is abstract") == 0);
 
-  CVSDKUiErrorFunctions concrete = {NULL, countDestroy, alwaysValid, NULL};
+  CVSDKUiErrorFunctions concrete = {sizeof(CVSDKUiErrorFunctions), NULL, countDestroy, alwaysValid, NULL};
   CVSDKObject *valid = CVSDKUiError_initWithFunctions_message_cause(&concrete, "why", NULL);
   CHECK(CVSDKUiError_isValid(valid));
   CHECK(strcmp(CVSDKThrowable_message(valid), "why") == 0);
@@ -299,7 +299,7 @@ static bool hostValidate(void *context, CVSDKObject **error) {
 static void testHostValidator(void) {
   current = "host validator";
   HostValidator state = {true, NULL};
-  CVSDKUiErrorValidatorFunctions functions = {&state, NULL, hostValidate};
+  CVSDKUiErrorValidatorFunctions functions = {sizeof(CVSDKUiErrorValidatorFunctions), &state, NULL, hostValidate};
   CVSDKObject *validator = CVSDKUiErrorValidator_initWithFunctions(&functions);
   CHECK(validator != NULL);
   CHECK(CVSDKBase_conformsToProtocol(validator, CVSDKUiErrorValidator_protocol()));

@@ -332,7 +332,8 @@ struct HostCollector {
     return items.size();
   }
   Ref<HostCollectorObject> object() {
-    return make<HostCollectorObject>(CVSDKFlowCollectorFunctions{this, nullptr, &HostCollector::emit});
+    return make<HostCollectorObject>(
+        CVSDKFlowCollectorFunctions{sizeof(CVSDKFlowCollectorFunctions), this, nullptr, &HostCollector::emit});
   }
 };
 
@@ -411,7 +412,8 @@ Task<std::vector<std::int32_t>> collectAll(Flow<std::int32_t> numbers) {
 
 TEST(HostFlowConcurrency, TheLibraryCollectsAHostFlow) {
   HostNumbers host{{4, 5, 6}, nullptr, {}};
-  Any handle = make<HostFlowObject>(CVSDKFlowFunctions{&host, nullptr, &HostNumbers::collect});
+  Any handle =
+      make<HostFlowObject>(CVSDKFlowFunctions{sizeof(CVSDKFlowFunctions), &host, nullptr, &HostNumbers::collect});
   auto numbers = fromHost<Flow<std::int32_t>>(handle.get(), "flow");
   EXPECT_EQ(runBlocking(collectAll(numbers)), (std::vector<std::int32_t>{4, 5, 6}));
 }
@@ -424,7 +426,7 @@ void emitOneAndEnd(void*, CVSDKObject* collector, CVSDKObject* completion) {
 }
 
 TEST(HostFlowConcurrency, AHostFlowEndingEarlyWaitsForTheItemOnItsWay) {
-  Any source = make<HostFlowObject>(CVSDKFlowFunctions{nullptr, nullptr, &emitOneAndEnd});
+  Any source = make<HostFlowObject>(CVSDKFlowFunctions{sizeof(CVSDKFlowFunctions), nullptr, nullptr, &emitOneAndEnd});
   HostCollector collector;
   auto sink = collector.object();
   Received received;
@@ -440,7 +442,8 @@ TEST(HostFlowConcurrency, AHostFlowEndingEarlyWaitsForTheItemOnItsWay) {
 
 TEST(HostFlowConcurrency, AHostFlowFailingEndsTheLibrarysCollectionWithAHostError) {
   HostNumbers host{{1}, make<ErrorObject>("HostDomain", 3, nullptr), {}};
-  Any handle = make<HostFlowObject>(CVSDKFlowFunctions{&host, nullptr, &HostNumbers::collect});
+  Any handle =
+      make<HostFlowObject>(CVSDKFlowFunctions{sizeof(CVSDKFlowFunctions), &host, nullptr, &HostNumbers::collect});
   auto numbers = fromHost<Flow<std::int32_t>>(handle.get(), "flow");
   try {
     runBlocking(collectAll(numbers));

@@ -250,20 +250,19 @@ CVSDK_EXPORT void CVSDKAuthApi_verifyEmailWithCompletionHandler(CVSDKObject* sel
   });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKAuthApi_initWithFunctions(const CVSDKAuthApiFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->facebookLoginContext_completionHandler, "facebookLoginContext_completionHandler");
-    required(functions->forgotPasswordEmail_completionHandler, "forgotPasswordEmail_completionHandler");
-    required(functions->isEmailVerifiedWithCompletionHandler, "isEmailVerifiedWithCompletionHandler");
-    required(functions->loginAnonymousWithCompletionHandler_, "loginAnonymousWithCompletionHandler_");
-    required(functions->loginWithCredentialsEmail_password_completionHandler,
+  return initFromHostTable(__func__, functions, [](const CVSDKAuthApiFunctions& table) {
+    required(table.facebookLoginContext_completionHandler, "facebookLoginContext_completionHandler");
+    required(table.forgotPasswordEmail_completionHandler, "forgotPasswordEmail_completionHandler");
+    required(table.isEmailVerifiedWithCompletionHandler, "isEmailVerifiedWithCompletionHandler");
+    required(table.loginAnonymousWithCompletionHandler_, "loginAnonymousWithCompletionHandler_");
+    required(table.loginWithCredentialsEmail_password_completionHandler,
              "loginWithCredentialsEmail_password_completionHandler");
-    required(functions->processGoogleLoginIdToken_completionHandler, "processGoogleLoginIdToken_completionHandler");
-    required(functions->registerUserCredentialsEmail_password_completionHandler,
+    required(table.processGoogleLoginIdToken_completionHandler, "processGoogleLoginIdToken_completionHandler");
+    required(table.registerUserCredentialsEmail_password_completionHandler,
              "registerUserCredentialsEmail_password_completionHandler");
-    required(functions->tokenWithCompletionHandler, "tokenWithCompletionHandler");
-    required(functions->verifyEmailWithCompletionHandler, "verifyEmailWithCompletionHandler");
-    std::shared_ptr<AuthApi> api = std::make_shared<HostAuthApi>(*functions);
+    required(table.tokenWithCompletionHandler, "tokenWithCompletionHandler");
+    required(table.verifyEmailWithCompletionHandler, "verifyEmailWithCompletionHandler");
+    std::shared_ptr<AuthApi> api = std::make_shared<HostAuthApi>(table);
     return sharedToHost(api, cls::CVSDKAuthApi()).detach();
   });
 }
@@ -387,20 +386,19 @@ CVSDK_EXPORT CVSDKObject* CVSDKAuthDataSource_token(CVSDKObject* self) {
   return guard(__func__, kNone, [&] { return toHost(dataSourceOf(self)->token()).detach(); });
 }
 CVSDK_EXPORT CVSDKObject* CVSDKAuthDataSource_initWithFunctions(const CVSDKAuthDataSourceFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->facebookLoginContext_completionHandler_, "facebookLoginContext_completionHandler_");
-    required(functions->forgotPasswordEmail_completionHandler, "forgotPasswordEmail_completionHandler");
-    required(functions->googleLoginIdToken_completionHandler_, "googleLoginIdToken_completionHandler_");
-    required(functions->isEmailVerifiedWithCompletionHandler, "isEmailVerifiedWithCompletionHandler");
-    required(functions->loginAnonymousWithCompletionHandler, "loginAnonymousWithCompletionHandler");
-    required(functions->loginWithCredentialsEmail_password_completionHandler_,
+  return initFromHostTable(__func__, functions, [](const CVSDKAuthDataSourceFunctions& table) {
+    required(table.facebookLoginContext_completionHandler_, "facebookLoginContext_completionHandler_");
+    required(table.forgotPasswordEmail_completionHandler, "forgotPasswordEmail_completionHandler");
+    required(table.googleLoginIdToken_completionHandler_, "googleLoginIdToken_completionHandler_");
+    required(table.isEmailVerifiedWithCompletionHandler, "isEmailVerifiedWithCompletionHandler");
+    required(table.loginAnonymousWithCompletionHandler, "loginAnonymousWithCompletionHandler");
+    required(table.loginWithCredentialsEmail_password_completionHandler_,
              "loginWithCredentialsEmail_password_completionHandler_");
-    required(functions->registerUserCredentialsEmail_password_completionHandler_,
+    required(table.registerUserCredentialsEmail_password_completionHandler_,
              "registerUserCredentialsEmail_password_completionHandler_");
-    required(functions->sendEmailVerificationWithCompletionHandler, "sendEmailVerificationWithCompletionHandler");
-    required(functions->token, "token");
-    std::shared_ptr<AuthDataSource> source = std::make_shared<HostAuthDataSource>(*functions);
+    required(table.sendEmailVerificationWithCompletionHandler, "sendEmailVerificationWithCompletionHandler");
+    required(table.token, "token");
+    std::shared_ptr<AuthDataSource> source = std::make_shared<HostAuthDataSource>(table);
     return sharedToHost(source, cls::CVSDKAuthDataSource()).detach();
   });
 }

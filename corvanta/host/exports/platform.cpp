@@ -80,8 +80,12 @@ CVSDK_EXPORT int32_t CVSDKPlatform_hexToIntHex(CVSDKObject* self, const char* he
   return hexToIntOf<Platform>(__func__, self, hex);
 }
 CVSDK_EXPORT CVSDKObject* CVSDKPlatform_initWithFunctions(const CVSDKPlatformFunctions* functions) {
-  return guard(__func__, (CVSDKObject*)nullptr, [&] {
-    std::shared_ptr<Platform> platform = std::make_shared<HostPlatform>(*required(functions, "functions"));
+  return initFromHostTable(__func__, functions, [](const CVSDKPlatformFunctions& table) {
+    required(table.name, "name");
+    required(table.langTag, "langTag");
+    required(table.intToHexColor, "intToHexColor");
+    required(table.hexToIntHex, "hexToIntHex");
+    std::shared_ptr<Platform> platform = std::make_shared<HostPlatform>(table);
     return platformToHost(std::move(platform)).detach();
   });
 }

@@ -805,10 +805,9 @@ CVSDK_EXPORT CVSDKObject* CVSDKExecutableQuery_executeAsList(CVSDKObject* self) 
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKQueryListener_initWithFunctions(const CVSDKQueryListenerFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->queryResultsChanged, "queryResultsChanged");
-    return listenerToHost(std::make_shared<HostQueryListener>(*functions)).detach();
+  return initFromHostTable(__func__, functions, [](const CVSDKQueryListenerFunctions& table) {
+    required(table.queryResultsChanged, "queryResultsChanged");
+    return listenerToHost(std::make_shared<HostQueryListener>(table)).detach();
   });
 }
 CVSDK_EXPORT void CVSDKQueryListener_queryResultsChanged(CVSDKObject* listener) {

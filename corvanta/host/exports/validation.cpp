@@ -176,6 +176,19 @@ void withValidator(CVSDKObject* object, Run&& run) {
   run(*shared);
 }
 
+// A rule of the host's own; a failure is reported under the init the host called.
+CVSDKObject* hostRule(const char* member, const CVSDKUiErrorFunctions* functions, const char* message,
+                      CVSDKObject* cause) {
+  return initFromHostTable(member, functions, [&](const CVSDKUiErrorFunctions& functionsCopy) {
+    std::string className =
+        functionsCopy.className ? textFromHost(functionsCopy.className, "className") : "CVSDKUiError";
+    std::exception_ptr causeError = cause ? throwableFromHost(cause, "cause") : nullptr;
+    auto table = std::make_shared<HostTable<CVSDKUiErrorFunctions>>(functionsCopy);
+    return ruleToHost(makeError<HostUiError>(std::move(table), std::move(className),
+                                             optionalTextFromHost(message), std::move(causeError)));
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -185,19 +198,11 @@ extern "C" {
 CVSDK_EXPORT CVSDKObject* CVSDKUiError_initWithFunctions_message_cause(const CVSDKUiErrorFunctions* functions,
                                                                        const char* message,
                                                                        CVSDKObject* cause) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    std::string className =
-        functions->className ? textFromHost(functions->className, "className") : "CVSDKUiError";
-    std::exception_ptr causeError = cause ? throwableFromHost(cause, "cause") : nullptr;
-    auto table = std::make_shared<HostTable<CVSDKUiErrorFunctions>>(*functions);
-    return ruleToHost(makeError<HostUiError>(std::move(table), std::move(className),
-                                             optionalTextFromHost(message), std::move(causeError)));
-  });
+  return hostRule(__func__, functions, message, cause);
 }
 
 CVSDK_EXPORT CVSDKObject* CVSDKUiError_initWithFunctions(const CVSDKUiErrorFunctions* functions) {
-  return CVSDKUiError_initWithFunctions_message_cause(functions, nullptr, nullptr);
+  return hostRule(__func__, functions, nullptr, nullptr);
 }
 
 CVSDK_EXPORT bool CVSDKUiError_isValid(CVSDKObject* error) {
@@ -332,10 +337,9 @@ CVSDK_EXPORT bool CVSDKUiErrorValidator_validateAndReturnError(CVSDKObject* vali
 
 CVSDK_EXPORT CVSDKObject* CVSDKUiErrorValidator_initWithFunctions(
     const CVSDKUiErrorValidatorFunctions* functions) {
-  return guard(__func__, kNone, [&] {
-    required(functions, "functions");
-    required(functions->validateAndReturnError, "validateAndReturnError");
-    std::shared_ptr<UiErrorValidator> validator = std::make_shared<HostUiErrorValidator>(*functions);
+  return initFromHostTable(__func__, functions, [](const CVSDKUiErrorValidatorFunctions& table) {
+    required(table.validateAndReturnError, "validateAndReturnError");
+    std::shared_ptr<UiErrorValidator> validator = std::make_shared<HostUiErrorValidator>(table);
     return sharedToHost(std::move(validator), cls::CVSDKHostUiErrorValidator()).detach();
   });
 }
