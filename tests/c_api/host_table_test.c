@@ -212,11 +212,11 @@ static void aMissingTableIsNotASizeError(void) {
 
 /* The database table is the one whose init asks the host at once: it answers these queries,
  * over a driver of the host's own that the test never runs. */
+static int driverDestroyed; /* the driver goes with the queries, at the end */
 static void makeQueries(void) {
   AnyTable driverTable;
-  int destroyed = 0;
   fillTable(&driverTable, &(TableCase)TABLE_CASE(CVSDKSqlDriver, CVSDKSqlDriver_protocol, true),
-            sizeof(CVSDKSqlDriverFunctions), &destroyed);
+            sizeof(CVSDKSqlDriverFunctions), &driverDestroyed);
   CVSDKObject *driver = CVSDKSqlDriver_initWithFunctions((const void *)&driverTable);
   CVSDKObject *typeAdapter = CVSDKTypeColumnAdapter_init();
   CVSDKObject *adapter = CVSDKProfileAdapter_initWithTypeAdapter(typeAdapter);
@@ -232,5 +232,6 @@ int main(void) {
   RUN(everyInitAppliesTheSizeRule);
   RUN(aMissingTableIsNotASizeError);
   CVSDKBase_release(queries);
+  CHECK(driverDestroyed == 1);
   return c_check_result();
 }
