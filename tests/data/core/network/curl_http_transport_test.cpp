@@ -291,10 +291,12 @@ TEST_F(CurlHttpTransportTest, AConnectionFailedForLackOfDescriptorsSaysSo) {
     bool descriptorsLeft;
     bool named;  // the failure names the lack of descriptors
   };
+  // The failure path runs with descriptors first: a sanitizer's check may need descriptors of
+  // its own the first time it meets a type.
   const std::vector<Case> cases = {
+      {"nothing listens, descriptors left", refused, true, false},
       {"a listening peer, no descriptor left", server_.url("/echo"), false, true},
       {"nothing listens, no descriptor left", refused, false, true},
-      {"nothing listens, descriptors left", refused, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
