@@ -150,7 +150,7 @@ curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
 }
 
 std::string_view descriptorsNote(int socketError) {
-  return socketError == ENFILE ? ": too many open files in the system (it has no file descriptor left)"
+  return socketError == ENFILE ? ": too many open files in the system (no file descriptor is left system-wide)"
                                : ": too many open files (the process has no file descriptor left)";
 }
 
