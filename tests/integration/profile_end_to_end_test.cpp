@@ -162,6 +162,31 @@ TEST_F(ProfileEndToEndTest, TimeOutOrDroppedConnectionAnswersTheCachedProfileOrN
   }
 }
 
+// A backend whose keep-alive time-out races every next request: each read is sent once more on
+// a new connection and answered there, never from the cache (whose answer has no read URL).
+TEST_F(ProfileEndToEndTest, ReadsThatMeetAConnectionClosedUnderThemAreAllAnsweredByTheBackend) {
+  constexpr int kReads = 300;
+  signUp(newEmail());
+  backend_->next({.mode = "closeReused", .count = -1});
+  int fromBackend = 0;
+  std::string firstOther;
+  for (int i = 0; i < kReads; ++i) {
+    std::string other;
+    try {
+      if (!getUser().readUrl().empty()) {
+        ++fromBackend;
+      } else {
+        other = "answered from the cache";
+      }
+    } catch (...) {
+      other = errorText(std::current_exception());
+    }
+    if (!other.empty() && firstOther.empty()) firstOther = "read " + std::to_string(i) + ": " + other;
+  }
+  backend_->reset();
+  EXPECT_EQ(fromBackend, kReads) << firstOther;
+}
+
 TEST_F(ProfileEndToEndTest, AnswerThatIsNotAUserResponseGivesNoSessionEvenWithACachedProfile) {
   signUp(newEmail());
   const auto rows = stack->cache.rows();

@@ -22,7 +22,9 @@
 //   hang             accept and read the request, never answer (until reset or stop)
 //   final1xx         answer `status` (199 if not 1xx) with headers and a JSON body as the last
 //                    answer on the connection, then close it
-// The last three are connection faults: they also apply to a POST of any path other than "user"
+//   closeReused      answer the first request on each connection normally, close the connection
+//                    when the next request arrives on it, without any answer byte
+// The last four are connection faults: they also apply to a POST of any path other than "user"
 // (which otherwise answers 404), so the backend can stand in for another service.
 // A missing or wrong token is always answered 401 with an ErrorResponse, before any mode.
 #include <optional>

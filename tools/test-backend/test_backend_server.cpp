@@ -49,7 +49,7 @@ void addExtraKeys(nlohmann::json& object) {
 
 // Modes that act on the connection instead of answering.
 bool isConnectionFault(const std::string& mode) {
-  return mode == "closeAfterRead" || mode == "hang" || mode == "final1xx";
+  return mode == "closeAfterRead" || mode == "hang" || mode == "final1xx" || mode == "closeReused";
 }
 
 int portOf(const sockaddr_storage& address) {
@@ -126,7 +126,7 @@ TestBackendServer::TestBackendServer(BackendSettings settings)
     AnswerMode mode;
     mode.mode = req.has_param("mode") ? req.get_param_value("mode") : "normal";
     static const char* known[] = {"normal",   "status", "html",  "notUserResponse", "extraKeys", "redirect",
-                                  "delay",    "drop",   "closeAfterRead", "hang", "final1xx"};
+                                  "delay",    "drop",   "closeAfterRead", "hang", "final1xx", "closeReused"};
     if (std::find(std::begin(known), std::end(known), mode.mode) == std::end(known)) {
       answerError(res, 400, "Unknown mode " + mode.mode);
       return;
@@ -162,6 +162,7 @@ TestBackendServer::TestBackendServer(BackendSettings settings)
     std::lock_guard lock(mutex_);
     gateArrivals_ = 0;
     modes_.clear();
+    answeredOnce_.clear();
     users_.clear();
     requests_.clear();
     res.set_content("{}", "application/json");
@@ -227,7 +228,7 @@ TestBackendServer::TestBackendServer(BackendSettings settings)
   // Any other POST: 404, unless a connection fault is queued (a stand-in for other services).
   // Registered last: the server takes the first route that matches.
   server_.Post(R"(/(?!control/).*)", [this](const httplib::Request& req, httplib::Response& res) {
-    if (applyConnectionFault(req)) {
+    if (applyConnectionFault(req) == Fault::Applied) {
       answerError(res, 503, "Released");
     } else {
       answerError(res, 404, "No such resource " + req.path);
@@ -343,14 +344,21 @@ void TestBackendServer::releaseHeld() {
   heldReleased_.notify_all();
 }
 
-bool TestBackendServer::applyConnectionFault(const httplib::Request& req) {
+TestBackendServer::Fault TestBackendServer::applyConnectionFault(const httplib::Request& req) {
   AnswerMode mode;
   {
     std::lock_guard lock(mutex_);
-    if (modes_.empty() || !isConnectionFault(modes_.front().mode.mode)) return false;
+    if (modes_.empty() || !isConnectionFault(modes_.front().mode.mode)) return Fault::None;
   }
   mode = takeMode();
-  if (!isConnectionFault(mode.mode)) return false;  // another caller took it meanwhile
+  if (!isConnectionFault(mode.mode)) return Fault::None;  // another caller took it meanwhile
+  if (mode.mode == "closeReused") {
+    // A keep-alive time-out that races the client's next request: the connection's first request
+    // is answered, the next one that arrives on it finds it closed. Its client port names it.
+    std::lock_guard lock(mutex_);
+    if (answeredOnce_.insert(req.remote_port).second) return Fault::Spared;
+    answeredOnce_.erase(req.remote_port);
+  }
   if (req.path != "/user") record(req);
   const int fd = connectionOf(req);
   if (mode.mode == "hang") {
@@ -368,10 +376,10 @@ bool TestBackendServer::applyConnectionFault(const httplib::Request& req) {
                                "X-Final: yes\r\n\r\n" + body;
     ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
   }
-  // closeAfterRead and final1xx end here: the request was read whole, the connection is closed
-  // (the HTTP library's own answer then meets a closed socket and goes nowhere).
+  // closeAfterRead, final1xx and closeReused end here: the request was read whole, the connection
+  // is closed (the HTTP library's own answer then meets a closed socket and goes nowhere).
   if (mode.mode != "hang" && fd >= 0) ::shutdown(fd, SHUT_RDWR);
-  return true;
+  return Fault::Applied;
 }
 
 void TestBackendServer::handleUser(const httplib::Request& req, httplib::Response& res) {
@@ -389,7 +397,8 @@ void TestBackendServer::handleUser(const httplib::Request& req, httplib::Respons
     }
   } done{this};
 
-  if (applyConnectionFault(req)) {
+  const Fault fault = applyConnectionFault(req);
+  if (fault == Fault::Applied) {
     answerError(res, 503, "Released");
     return;
   }
@@ -398,7 +407,7 @@ void TestBackendServer::handleUser(const httplib::Request& req, httplib::Respons
     answerError(res, 401, "Missing or invalid ID token");
     return;
   }
-  const AnswerMode mode = takeMode();
+  const AnswerMode mode = fault == Fault::Spared ? AnswerMode{} : takeMode();
   if (mode.mode == "delay") {
     std::this_thread::sleep_for(std::chrono::milliseconds(mode.delayMs));
   } else if (mode.mode == "status") {

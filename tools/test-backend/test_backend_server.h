@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include <httplib.h>
@@ -26,7 +27,7 @@ struct BackendSettings {
 // How the next request of "user" is answered.
 struct AnswerMode {
   // normal, status, html, notUserResponse, extraKeys, redirect, delay, drop; and the connection
-  // faults closeAfterRead, hang, final1xx, which also apply to POSTs of any other path
+  // faults closeAfterRead, hang, final1xx, closeReused, which also apply to POSTs of any other path
   std::string mode = "normal";
   int status = 0;
   std::string body;
@@ -57,9 +58,15 @@ class TestBackendServer {
     int remaining;
   };
 
+  // What a queued connection fault did with a request.
+  enum class Fault {
+    None,     // no connection fault queued: nothing taken
+    Applied,  // the connection was held or closed: the request gets no answer
+    Spared,   // the fault was taken but lets this request through to its normal answer
+  };
+
   void handleUser(const httplib::Request& req, httplib::Response& res);
-  // Applies the queued mode when it is a connection fault; false (nothing taken) otherwise.
-  bool applyConnectionFault(const httplib::Request& req);
+  Fault applyConnectionFault(const httplib::Request& req);
   // Lets every request held by the "hang" mode go (answered 503), and any later one at once.
   void releaseHeld();
   bool authenticate(const httplib::Request& req, Identity& identity);
@@ -83,6 +90,7 @@ class TestBackendServer {
   int gateArrivals_ = 0;
   std::condition_variable heldReleased_;  // with mutex_
   std::size_t holdGeneration_ = 0;        // moves on at every release
+  std::set<int> answeredOnce_;            // client ports of connections that closeReused answered once
   bool stopping_ = false;
 };
 

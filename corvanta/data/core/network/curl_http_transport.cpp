@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -133,8 +135,24 @@ struct Transfer {
   bool headComplete = false;
   bool sawStatusLine = false;
   std::string limitError;  // set when a bound cut the answer short
+  int socketError = 0;     // EMFILE or ENFILE: a connection's socket could not be opened for want of descriptors
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
+
+// libcurl opens each connection's socket here: its own failure reads "Couldn't connect to server"
+// whatever the cause, and running out of descriptors should be named as such.
+curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (fd == CURL_SOCKET_BAD && (errno == EMFILE || errno == ENFILE) && user) {
+    static_cast<Transfer*>(user)->socketError = errno;
+  }
+  return fd;
+}
+
+std::string_view descriptorsNote(int socketError) {
+  return socketError == ENFILE ? ": too many open files in the system (no file descriptor is left system-wide)"
+                               : ": too many open files (the process has no file descriptor left)";
+}
 
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
@@ -238,7 +256,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
           curl_multi_remove_handle(multi_, transfer->easy);
           endInFlight(*transfer);
           transfer->done.fail(closed(), &batch.emplace_back());
-          recycle(std::exchange(transfer->easy, nullptr));
+          recycle(*transfer, false);
           delete transfer;
         }
         running_.clear();
@@ -599,7 +617,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
       curl_multi_remove_handle(multi_, transfer->easy);
       endInFlight(*transfer);
       release(*transfer);
-      recycle(std::exchange(transfer->easy, nullptr));
+      recycle(*transfer, false);
     }
     drive(batch);
   }
@@ -667,10 +685,14 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     if (anyWaiting) armSweep();
   }
 
-  // A handle with the options every transfer shares, set once.
   CURL* newHandle() {
     CURL* easy = curl_easy_init();
-    if (!easy) return nullptr;
+    if (easy) setSharedOptions(easy);
+    return easy;
+  }
+
+  // The options every transfer shares, set once for a handle's life (and again after a reset).
+  void setSharedOptions(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // the caller decides about redirects
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -678,13 +700,13 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     // A 1xx head that is the last one on the connection is the answer: libcurl waits for a
     // later head and takes what follows as one only when HTTP/0.9 is allowed; finish() refuses
     // an answer that began without any status line.
     curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
-    return easy;
   }
 
   // Under the lock: configures the transfer and adds it to the multi handle; false when it
@@ -723,6 +745,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, transfer.get());
     // libcurl sends a request again, on a new connection, when a reused connection dies before
     // any answer byte, and no option turns that off. For a request that is not safe to repeat the
     // only sound rule is never to reuse: a new connection has nothing to re-send onto, so such a
@@ -754,7 +777,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
       transfer->done.fail(transportError(TransportException::Kind::Failure, "The HTTP transport refused a request"),
                           &batch.emplace_back());
-      recycle(std::exchange(transfer->easy, nullptr));
+      recycle(*transfer, true);
       return false;
     }
     if (transfer->reactor) transfer->reactor->operationsInFlight(1);
@@ -782,8 +805,9 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     struct Recycle {
       Engine* engine;
       Transfer* transfer;
-      ~Recycle() { engine->recycle(std::exchange(transfer->easy, nullptr)); }
-    } recycle{this, transfer.get()};
+      bool endedWell;
+      ~Recycle() { engine->recycle(*transfer, endedWell); }
+    } recycle{this, transfer.get(), code == CURLE_OK};
     DeferredResume* resumption = &batch.emplace_back();
     if (code == CURLE_OK) {
       long status = 0;
@@ -810,6 +834,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     }
     std::string message = curl_easy_strerror(code);
     if (transfer->errorBuffer[0] != '\0') message += std::string(": ") + transfer->errorBuffer;
+    if (transfer->socketError != 0) message += descriptorsNote(transfer->socketError);
     const auto kind = code == CURLE_OPERATION_TIMEDOUT ? TransportException::Kind::Timeout
                                                        : TransportException::Kind::Failure;
     transfer->done.fail(transportError(kind, std::move(message)), resumption);
@@ -863,20 +888,41 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     std::erase_if(lines_, [](const auto& entry) { return entry.second.waiting.empty() && entry.second.running == 0; });
   }
 
-  // Under the lock: a handle of an ended transfer keeps its shared options for the next one and
+  // Under the lock: the handle of an ended transfer keeps its shared options for the next one and
   // lets go of everything the transfer owned.
-  void recycle(CURL* easy) {
-    if (idle_.size() < static_cast<std::size_t>(kKeptConnections)) {
+  void recycle(Transfer& transfer, bool endedWell) {
+    CURL* easy = std::exchange(transfer.easy, nullptr);
+    if (idle_.size() >= static_cast<std::size_t>(kKeptConnections)) {
+      curl_easy_cleanup(easy);
+      return;
+    }
+    if (mayHaveResent(easy, transfer, endedWell)) {
+      // libcurl counts a handle's re-sends over its whole life, up to five, and clears the count
+      // only when it gives up: kept as it is, the handle would leave a later read fewer re-sends,
+      // or none. A reset clears the count (and every option).
+      curl_easy_reset(easy);
+      setSharedOptions(easy);
+    } else {
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
       curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
       curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
+      curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, nullptr);
       curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
-      idle_.push_back(easy);
-    } else {
-      curl_easy_cleanup(easy);
     }
+    idle_.push_back(easy);
+  }
+
+  // Whether libcurl may have sent the transfer again: it does so only for a request that went out
+  // on a kept connection (a read), each time on a connection it opens; a transfer that failed or
+  // was withdrawn may have been cut short in the middle of one.
+  static bool mayHaveResent(CURL* easy, const Transfer& transfer, bool endedWell) {
+    if (!isIdempotentRead(transfer.request.method)) return false;
+    if (!endedWell) return true;
+    long opened = 0;
+    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &opened);
+    return opened > 0;
   }
 
   using Clock = std::chrono::steady_clock;

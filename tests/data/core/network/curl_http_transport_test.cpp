@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -261,6 +263,65 @@ TEST_F(CurlHttpTransportTest, FailuresAreTransportExceptionsOfTheirKind) {
   }
 }
 
+// While it lives, no new descriptor can be opened by this process (its soft limit is 0): as under
+// a low `ulimit -n` with every descriptor in use.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_NOFILE, &none);
+  }
+  ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+  NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(CurlHttpTransportTest, AConnectionFailedForLackOfDescriptorsSaysSo) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(testing::freePort()) + "/";
+  // The request's event loop is set up before the descriptors run out.
+  ASSERT_EQ(runBlocking(transport_.send(request("GET", server_.url("/echo")))).status, 201);
+  struct Case {
+    const char* name;
+    std::string url;
+    bool descriptorsLeft;
+    bool named;  // the failure names the lack of descriptors
+  };
+  // The failure path runs with descriptors first: a sanitizer's check may need descriptors of
+  // its own the first time it meets a type.
+  const std::vector<Case> cases = {
+      {"nothing listens, descriptors left", refused, true, false},
+      {"a listening peer, no descriptor left", server_.url("/echo"), false, true},
+      {"nothing listens, no descriptor left", refused, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::exception_ptr failure;
+    {
+      std::optional<NoFreeDescriptors> exhausted;
+      if (!c.descriptorsLeft) exhausted.emplace();
+      try {
+        runBlocking(transport_.send(request("POST", c.url, {}, "{}")));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    try {
+      if (failure) std::rethrow_exception(failure);
+      ADD_FAILURE() << "no error";
+    } catch (const TransportException& e) {
+      EXPECT_EQ(e.kind(), TransportException::Kind::Failure);
+      EXPECT_EQ(std::string(e.what()).find("too many open files") != std::string::npos, c.named) << e.what();
+    }
+  }
+  // Descriptors back, the same peer answers.
+  EXPECT_EQ(runBlocking(transport_.send(request("POST", server_.url("/echo"), {}, "{}"))).status, 201);
+}
+
 TEST_F(CurlHttpTransportTest, AnswerBodyIsBoundedByTheLimit) {
   auto whole = runBlocking(transport_.send(request("GET", server_.url("/big"))));
   EXPECT_EQ(whole.body.size(), 10u << 20);
@@ -411,6 +472,29 @@ TEST(CurlHttpTransportFaultTest, ARequestOtherThanGetOrHeadReachesThePeerAtMostO
     }
     EXPECT_EQ(recordedOf(backend, c.method).size(), c.sends);
   }
+}
+
+// A peer whose keep-alive time-out races every next request: each read that meets its dead kept
+// connection is sent once more on a new one, however many such re-sends came before it.
+TEST(CurlHttpTransportFaultTest, EveryGetIsSentAgainWhenItsKeptConnectionDiesHoweverOftenThatHappenedBefore) {
+  constexpr int kReads = 300;
+  auto backend = testing::TestBackend::withToken("t");
+  CurlHttpTransport transport;
+  const std::vector<HttpHeader> headers = {{"Authorization", "t"}};
+  ASSERT_EQ(runBlocking(transport.send(request("POST", backend.baseUrl() + "/user", headers))).status, 200);
+  backend.next({.mode = "closeReused", .count = -1});
+  int answered = 0;
+  std::string firstFailure;
+  for (int i = 0; i < kReads; ++i) {
+    try {
+      const auto answer = runBlocking(transport.send(request("GET", backend.baseUrl() + "/user", headers)));
+      EXPECT_EQ(answer.status, 200) << "read " << i << ": " << answer.body;
+      ++answered;
+    } catch (const TransportException& e) {
+      if (firstFailure.empty()) firstFailure = "read " + std::to_string(i) + ": " + e.what();
+    }
+  }
+  EXPECT_EQ(answered, kReads) << firstFailure;
 }
 
 TEST(CurlHttpTransportFaultTest, AFinalInformationalStatusIsTheAnswer) {
