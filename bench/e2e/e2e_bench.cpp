@@ -832,8 +832,10 @@ void profileReads() {
     auto client = HttpClientProvider::jsonClient(backend.baseUrl(), testing::TestAuthApi::answering(kToken));
     auto database = CorvantaDatabase::invoke(DatabaseDriverFactory().createDriver(),
                                              Profile::Adapter(std::make_shared<TypeColumnAdapter>()));
+    // Every read is answered by the backend: the cache never answers, so no account owns it.
     auto dataSource = std::make_shared<UserDataSourceImpl>(std::make_shared<UserDaoImpl>(database),
-                                                           std::make_shared<UserApiImpl>(client));
+                                                           std::make_shared<UserApiImpl>(client),
+                                                           [] { return std::optional<std::string>(); });
     Reads reads;
     reads.userUrl = backend.baseUrl() + "/user";
     {

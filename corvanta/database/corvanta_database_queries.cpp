@@ -141,19 +141,25 @@ void CorvantaDatabaseQueries::deleteProfile(const std::string& email) {
   notifyQueries(id, tableKeys);
 }
 
+std::int64_t CorvantaDatabaseQueries::deleteOtherProfiles(const std::string& email) {
+  const std::int32_t id = deleteOtherProfilesId();
+  const std::int64_t removed =
+      driver()->execute(id, deleteOtherProfilesSql(), 1, [&](SqlPreparedStatement& s) { s.bindString(0, email); });
+  if (removed > 0) notifyQueries(id, tableKeys);
+  return removed;
+}
+
 bool CorvantaDatabaseQueries::keepOnlyProfile(const std::string& email, const std::optional<std::string>& name,
                                               bool notificationsEnabled,
                                               const std::optional<std::string>& profilePicture,
                                               const std::optional<std::string>& pushId, LocalType type) {
-  const std::int64_t removed = driver()->execute(deleteOtherProfilesId(), deleteOtherProfilesSql(), 1,
-                                                 [&](SqlPreparedStatement& s) { s.bindString(0, email); });
+  const std::int64_t removed = deleteOtherProfiles(email);
   const std::int32_t id = upsertProfileId();
   const std::int64_t written = driver()->execute(id, upsertProfileSql(), 6, [&](SqlPreparedStatement& s) {
     bindProfileColumns(s, email, name, notificationsEnabled, profilePicture, pushId, type);
   });
-  const bool changed = removed > 0 || written > 0;
-  if (changed) notifyQueries(id, tableKeys);
-  return changed;
+  if (written > 0) notifyQueries(id, tableKeys);
+  return removed > 0 || written > 0;
 }
 
 std::shared_ptr<ExecutableQuery<std::int64_t>> CorvantaDatabaseQueries::selectLastInsertedRowId() const {

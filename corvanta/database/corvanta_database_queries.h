@@ -102,6 +102,9 @@ class CorvantaDatabaseQueries : public TransacterImpl {
                      const std::optional<std::string>& profilePicture, const std::optional<std::string>& pushId,
                      LocalType type, const std::string& email_);
   void deleteProfile(const std::string& email);
+  // The library's own (not exported): removes every row whose e-mail is not `email`; listeners are
+  // told only when a row went. Answers how many went.
+  std::int64_t deleteOtherProfiles(const std::string& email);
 
   // The library's own write of an answered profile (not exported): makes it the table's one row.
   // Rows of other e-mails go; the row of its e-mail is inserted, or rewritten when any column

@@ -18,6 +18,17 @@
  * cases). A Google use case given a NULL idToken answers one failure item with an
  * invalid-argument error and calls nothing.
  *
+ * Sign-ins one at a time: the seven use cases that sign someone in (e-mail, anonymous, Facebook
+ * and Google sign-ins and sign-ups) run one after the other through the library's repository,
+ * each whole, in the order they were started, so that one account's profile step never goes out
+ * with another's token. One whose profile step waits on a backend that does not answer therefore
+ * holds every later one until its request times out (60 s). To go on at once, call the cancel
+ * block of the older stream: the next sign-in starts as soon as the older one has stopped.
+ *
+ * The profile that a sign-in or CVSDKUserInfoUseCase answers when the backend cannot be reached
+ * is the cached one, and only for the account it belongs to; another account, an anonymous user
+ * or nobody gets a failure item (CVSDKNoSessionException carrying the transport failure).
+ *
  * Initialisers and stream members answer owned objects; with a NULL or wrong argument they
  * answer NULL and tell the failure handler. */
 #ifndef CVSDK_USE_CASES_H

@@ -79,8 +79,9 @@ CVSDK_EXPORT CVSDKObject *CVSDKUserDao_initWithFunctions(const CVSDKUserDaoFunct
 
 /* ---- CVSDKUserDataSource: the resource joined with the cache --------------------------------
  * getUser answers the cached profile when the backend cannot be reached or does not answer in
- * time; every other failure arrives as a CVSDKNoSessionException carrying it. Results are
- * CVSDKUserResponse records. */
+ * time, but only to the account it belongs to (the signed-in e-mail is the row's); for another
+ * account, an anonymous user or nobody it fails as with nothing cached. Every other failure
+ * arrives as a CVSDKNoSessionException carrying it. Results are CVSDKUserResponse records. */
 CVSDK_EXPORT const CVSDKClass *CVSDKUserDataSource_protocol(void);
 CVSDK_EXPORT void CVSDKUserDataSource_getUserWithCompletionHandler(CVSDKObject *self,
                                                                    CVSDKCompletionHandler completionHandler,

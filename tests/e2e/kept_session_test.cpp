@@ -1,6 +1,7 @@
 // The signed-in session outlives its process: a first launch signs up against the Authentication
 // emulator and exits; a second launch over the same data folder, without signing in, gets the
-// first launch's user from the token stream and reads the profile from the backend with it.
+// first launch's user from the token stream and reads the profile from the backend with it, and
+// the profile cached for that user is never answered to another account that signs in.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "corvanta/core/di/user_use_cases_factory.h"
 #include "corvanta/models/ui/user/user_ui.h"
 #include "tests/e2e/local_peers.h"
+#include "tests/e2e/use_case_items.h"
 #include "tests/support/id_token_claims.h"
 
 extern char** environ;
@@ -27,32 +30,20 @@ extern char** environ;
 namespace corvanta {
 namespace {
 
+using testing::collect;
+using testing::isNoSessionOverTransportFailure;
 using testing::LocalPeers;
+using testing::onlyFailure;
+using testing::onlySuccess;
 
-constexpr const char* kEmailVariable = "CORVANTA_FIRST_LAUNCH_EMAIL";
+constexpr const char* kEmailsVariable = "CORVANTA_FIRST_LAUNCH_EMAILS";
 constexpr const char* kBackendVariable = "CORVANTA_FIRST_LAUNCH_BACKEND";
 constexpr const char* kPassword = "Secret-123";
 
-template <class T>
-Task<void> keepFirst(Flow<ResultState<T>> stream, std::shared_ptr<std::optional<ResultState<T>>> item) {
-  auto keep = [item](ResultState<T> value) { *item = std::move(value); };
-  Task<void> collecting = stream.take(1).collect(keep);
-  co_await std::move(collecting);
-}
-
-template <class T>
-T firstSuccess(Flow<ResultState<T>> stream) {
-  auto item = std::make_shared<std::optional<ResultState<T>>>();
-  runBlocking(keepFirst<T>(std::move(stream), item));
-  if (!*item || !(*item)->isSuccess()) {
-    throw std::runtime_error("no success item: " + (*item ? (*item)->toString() : std::string("nothing")));
-  }
-  return *(*item)->getOrNull();
-}
-
-// Runs this test program again with only the first launch's step; its exit status.
-int runFirstLaunch(const std::string& email, const std::string& backend) {
-  ::setenv(kEmailVariable, email.c_str(), 1);
+// Runs this test program again with only the first launch's step, which signs up each of
+// `emails` (separated by blanks) in turn; its exit status.
+int runFirstLaunch(const std::string& emails, const std::string& backend) {
+  ::setenv(kEmailsVariable, emails.c_str(), 1);
   ::setenv(kBackendVariable, backend.c_str(), 1);
   std::vector<std::string> args = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
                                    "--gtest_filter=KeptSessionAcrossLaunches.DISABLED_FirstLaunchSignsUp"};
@@ -61,7 +52,7 @@ int runFirstLaunch(const std::string& email, const std::string& backend) {
   argv.push_back(nullptr);
   pid_t pid = -1;
   const int spawned = ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-  ::unsetenv(kEmailVariable);
+  ::unsetenv(kEmailsVariable);
   ::unsetenv(kBackendVariable);
   if (spawned != 0) return -1;
   int status = 0;
@@ -69,15 +60,21 @@ int runFirstLaunch(const std::string& email, const std::string& backend) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The first launch, run only by the test below in a process of its own.
+// The first launch, run only by the tests below in a process of its own: every account signs up
+// in turn, and the last one, which stays signed in, reads its profile.
 TEST(KeptSessionAcrossLaunches, DISABLED_FirstLaunchSignsUp) {
-  const char* email = std::getenv(kEmailVariable);
+  const char* emails = std::getenv(kEmailsVariable);
   const char* backend = std::getenv(kBackendVariable);
-  if (!email || !backend) GTEST_SKIP() << "only run as the first launch";
+  if (!emails || !backend) GTEST_SKIP() << "only run as the first launch";
   testing::startContainerWithBackendAt(backend);
-  const UserResponse registered =
-      firstSuccess(AuthUseCasesFactory::shared().registerEmailUseCase()->invoke(email, kPassword));
-  EXPECT_EQ(registered.user().email(), email);
+  std::istringstream list(emails);
+  std::string last;
+  for (std::string email; list >> email; last = email) {
+    const UserResponse registered =
+        onlySuccess(collect(AuthUseCasesFactory::shared().registerEmailUseCase()->invoke(email, kPassword)));
+    EXPECT_EQ(registered.user().email(), email);
+  }
+  EXPECT_EQ(onlySuccess(collect(UserUseCasesFactory::shared().userInfoUseCase()->invoke())).email(), last);
 }
 
 TEST(KeptSessionAcrossLaunches, SecondLaunchIsSignedInAsTheFirstAndReadsTheProfileWithItsToken) {
@@ -93,17 +90,35 @@ TEST(KeptSessionAcrossLaunches, SecondLaunchIsSignedInAsTheFirstAndReadsTheProfi
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   peers.startContainer();
-  const std::string token = firstSuccess(AuthUseCasesFactory::shared().tokenUseCase()->invoke());
+  const std::string token = onlySuccess(collect(AuthUseCasesFactory::shared().tokenUseCase()->invoke(), 1));
   const nlohmann::json claims = testing::idTokenClaims(token);
   EXPECT_EQ(claims.value("email", ""), email);
   const std::string uid = claims.value("user_id", "");
   ASSERT_FALSE(uid.empty()) << claims.dump();
 
   // The backend's answer (not the cache's, which has no URLs), for the token's user.
-  const UserUi profile = firstSuccess(UserUseCasesFactory::shared().userInfoUseCase()->invoke());
+  const UserUi profile = onlySuccess(collect(UserUseCasesFactory::shared().userInfoUseCase()->invoke()));
   EXPECT_EQ(profile.email(), email);
   ASSERT_TRUE(profile.pictureData().has_value());
   EXPECT_EQ(profile.pictureData()->readUrl(), peers.baseUrl() + "/picture/" + uid);
+}
+
+TEST(KeptSessionAcrossLaunches, AnotherAccountSigningInOfflineAfterARestartNeverGetsTheKeptAccountsProfile) {
+  LocalPeers peers;
+  const std::string other = "other.account@example.com";
+  const std::string kept = "kept.account@example.com";
+  ASSERT_EQ(runFirstLaunch(other + " " + kept, peers.baseUrl()), 0) << "the first launch failed; see its output above";
+
+  peers.dropEveryConnection();
+  peers.startContainer();
+  auto& auth = AuthUseCasesFactory::shared();
+  auto& user = UserUseCasesFactory::shared();
+  // The kept session's account gets its cached profile.
+  EXPECT_EQ(onlySuccess(collect(user.userInfoUseCase()->invoke())).email(), kept);
+
+  // The other account's sign-in and read end as they would with nothing cached.
+  EXPECT_TRUE(isNoSessionOverTransportFailure(onlyFailure(collect(auth.loginEmailUseCase()->invoke(other, kPassword)))));
+  EXPECT_TRUE(isNoSessionOverTransportFailure(onlyFailure(collect(user.userInfoUseCase()->invoke()))));
 }
 
 }  // namespace

@@ -77,8 +77,19 @@ class LocalPeers {
   void stopBackend() {
     if (backend_.pid() > 0) backend_.stop();
   }
+  // From now on the backend reads every request of "user" whole and closes its connection without
+  // an answer byte: a backend the library cannot reach, though it still listens.
+  void dropEveryConnection() { controlBackend("/control/next?mode=closeAfterRead&count=-1"); }
+  // Answers normally again; the backend forgets its users (the emulator's accounts stay).
+  void resetBackend() { controlBackend("/control/reset"); }
 
  private:
+  void controlBackend(const std::string& pathAndQuery) const {
+    // The backend wants a length on every POST, also an empty one.
+    const HttpReply reply = httpRequest("POST", baseUrl_ + pathAndQuery, "", {"Content-Length: 0"});
+    if (reply.status != 200) throw std::runtime_error("test backend control " + pathAndQuery + " failed");
+  }
+
   std::string dir_;
   std::unique_ptr<AuthEmulator> emulator_;
   std::string baseUrl_;

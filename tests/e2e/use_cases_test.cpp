@@ -20,53 +20,17 @@
 #include "corvanta/models/ui/user/user_ui.h"
 #include "tests/e2e/local_peers.h"
 #include "tests/e2e/standard_output.h"
+#include "tests/e2e/use_case_items.h"
 #include "tests/support/suite_set_up.h"
 
 namespace corvanta {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::collect;
 using testing::LocalPeers;
-
-template <class T>
-std::string itemsText(const std::vector<ResultState<T>>& items) {
-  std::string text;
-  for (const auto& item : items) text += item.toString() + "\n";
-  return text;
-}
-
-template <class T>
-Task<void> keepAll(Flow<ResultState<T>> stream, std::shared_ptr<std::vector<ResultState<T>>> items) {
-  auto keep = [items](ResultState<T> item) { items->push_back(std::move(item)); };
-  Task<void> collecting = stream.collect(keep);
-  co_await std::move(collecting);
-}
-
-// Every item of a whole collection (the first `limit` of a continuing one); the stream must end
-// normally.
-template <class T>
-std::vector<ResultState<T>> collect(Flow<ResultState<T>> stream, std::size_t limit = SIZE_MAX) {
-  auto items = std::make_shared<std::vector<ResultState<T>>>();
-  runBlocking(keepAll<T>(limit == SIZE_MAX ? stream : stream.take(limit), items));
-  return *items;
-}
-
-template <class T>
-const T& onlySuccess(const std::vector<ResultState<T>>& items) {
-  EXPECT_EQ(items.size(), 1u);
-  if (items.empty() || !items[0].isSuccess())
-    throw std::runtime_error("no success item: " + itemsText(items));
-  return *items[0].getOrNull();
-}
-
-// The error of the one failure item.
-template <class T>
-std::exception_ptr onlyFailure(const std::vector<ResultState<T>>& items) {
-  EXPECT_EQ(items.size(), 1u);
-  if (items.empty() || !items[0].isFailure())
-    throw std::runtime_error("no failure item: " + itemsText(items));
-  return items[0].exceptionOrNull();
-}
+using testing::onlyFailure;
+using testing::onlySuccess;
 
 class UseCasesEndToEnd : public ::testing::Test {
  protected:

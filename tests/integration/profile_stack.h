@@ -33,7 +33,8 @@ struct ProfileStack {
                                               firebase)),
         client(std::make_shared<HttpClient>(backend.baseUrl(), authApi,
                                             HttpClientOptions{.requestTimeout = kRequestTimeout})),
-        userDataSource(std::make_shared<UserDataSourceImpl>(cache.dao, std::make_shared<UserApiImpl>(client))),
+        userDataSource(std::make_shared<UserDataSourceImpl>(cache.dao, std::make_shared<UserApiImpl>(client),
+                                                            [authApi = authApi] { return authApi->signedInEmail(); })),
         dataStoreApi(std::make_shared<DataStoreApiImpl>(std::make_shared<PreferenceDataStore>(
             [path = cache.home / "corvanta.preferences_pb"] { return path; }))),
         authDataSource(std::make_shared<AuthDataSourceImpl>(authApi, dataStoreApi)),

@@ -6,6 +6,7 @@
 #include "corvanta/core/di/use_case_definition.h"
 #include "corvanta/core/no_destroy.h"
 #include "corvanta/data/auth/datasource/auth_data_source.h"
+#include "corvanta/data/auth/remote/auth_api.h"
 #include "corvanta/data/core/network/http_client.h"
 #include "corvanta/data/user/datasource/user_data_source.h"
 #include "corvanta/data/user/datasource/user_data_source_impl.h"
@@ -31,7 +32,9 @@ std::shared_ptr<const Module> makeUserModule() {
   m->single<UserDataSource>([](Scope& s) {
     auto userDao = s.get<UserDao>();
     auto userApi = s.get<UserApi>();
-    return std::make_shared<UserDataSourceImpl>(std::move(userDao), std::move(userApi));
+    auto authApi = s.get<AuthApi>();
+    return std::make_shared<UserDataSourceImpl>(std::move(userDao), std::move(userApi),
+                                                [authApi] { return authApi->signedInEmail(); });
   });
   m->single<UserRepository>([](Scope& s) {
     auto userDataSource = s.get<UserDataSource>();

@@ -7,7 +7,8 @@
 // asked. The profile step authorises with whoever is signed in when it sends, and the token save
 // is not ordered with the switch of the signed-in user; run at once, one account's profile step
 // could go out with the other's token and an earlier sign-in's token could be saved last. The
-// wait holds no thread.
+// wait holds no thread. A sign-in whose profile step waits on a hung backend keeps the turn until
+// its request times out; cancelled, it gives the turn up as soon as it stops.
 #include <memory>
 
 #include "corvanta/core/coroutines/async_mutex.h"

@@ -1,5 +1,7 @@
 #pragma once
 // Signs in with Facebook; `context` is whatever the host's sign-in screen needs.
+// Sign-ins run one at a time (auth_use_case.h): while an earlier one is still running, this one
+// waits for it; cancel the earlier stream to go on at once.
 #include <memory>
 #include <optional>
 

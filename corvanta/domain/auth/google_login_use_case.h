@@ -1,6 +1,8 @@
 #pragma once
 // Signs in with a Google ID token; without one the item is an invalid-argument failure and
 // the repository is not called.
+// Sign-ins run one at a time (auth_use_case.h): while an earlier one is still running, this one
+// waits for it; cancel the earlier stream to go on at once.
 #include <memory>
 #include <optional>
 #include <string>

@@ -1,6 +1,8 @@
 #pragma once
 // Signs in with e-mail and password and answers the profile (absent when the repository
 // answers none).
+// Sign-ins run one at a time (auth_use_case.h): while an earlier one is still running, this one
+// waits for it; cancel the earlier stream to go on at once.
 #include <memory>
 #include <optional>
 #include <string>

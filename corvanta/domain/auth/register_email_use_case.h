@@ -1,5 +1,7 @@
 #pragma once
 // Signs up with e-mail and password and registers the profile.
+// Sign-ins run one at a time (auth_use_case.h): while an earlier one is still running, this one
+// waits for it; cancel the earlier stream to go on at once.
 #include <memory>
 #include <string>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Reads the profile with its e-mail-verified flag.
+// Reads the profile with its e-mail-verified flag. When the backend cannot be reached, the
+// cached profile answers, but only to the account it belongs to.
 #include <memory>
 
 #include "corvanta/core/coroutines/flow.h"

@@ -16,6 +16,10 @@ class AuthApi {
   virtual Task<std::string> facebookLogin(std::optional<AnyValue> context) = 0;
   virtual Task<void> forgotPassword(std::string email) = 0;
   virtual Task<bool> isEmailVerified() = 0;
+  // The signed-in account's e-mail, asking no service; absent when nobody is signed in or the
+  // account has none (an anonymous user). The profile cache answers offline only for this
+  // account, so an implementation that cannot tell (a host's own) answers absent.
+  virtual std::optional<std::string> signedInEmail() const { return std::nullopt; }
   virtual Task<std::string> loginAnonymous() = 0;
   virtual Task<std::string> loginWithCredentials(std::string email, std::string password) = 0;
   virtual Task<std::string> processGoogleLogin(std::string idToken) = 0;

@@ -119,6 +119,11 @@ Task<void> AuthApiImpl::forgotPassword(std::string email) { return sendReset(aut
 
 Task<bool> AuthApiImpl::isEmailVerified() { return emailVerified(auth_); }
 
+std::optional<std::string> AuthApiImpl::signedInEmail() const {
+  const UserPointer user = auth_->currentUser();
+  return user ? user->email() : std::nullopt;
+}
+
 Task<std::string> AuthApiImpl::loginAnonymous() { return tokenAfter(auth_->signInAnonymously()); }
 
 Task<std::string> AuthApiImpl::loginWithCredentials(std::string email, std::string password) {

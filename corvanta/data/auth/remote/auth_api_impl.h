@@ -20,6 +20,7 @@ class AuthApiImpl final : public AuthApi {
   Task<std::string> facebookLogin(std::optional<AnyValue> context) override;
   Task<void> forgotPassword(std::string email) override;
   Task<bool> isEmailVerified() override;
+  std::optional<std::string> signedInEmail() const override;
   Task<std::string> loginAnonymous() override;
   Task<std::string> loginWithCredentials(std::string email, std::string password) override;
   Task<std::string> processGoogleLogin(std::string idToken) override;

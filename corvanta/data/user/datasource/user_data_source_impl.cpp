@@ -10,8 +10,16 @@
 
 namespace corvanta {
 
-UserDataSourceImpl::UserDataSourceImpl(std::shared_ptr<UserDao> userDao, std::shared_ptr<UserApi> userApi)
-    : userDao_(std::move(userDao)), userApi_(std::move(userApi)) {}
+UserDataSourceImpl::UserDataSourceImpl(std::shared_ptr<UserDao> userDao, std::shared_ptr<UserApi> userApi,
+                                       SignedInEmail signedInEmail)
+    : userDao_(std::move(userDao)), userApi_(std::move(userApi)), signedInEmail_(std::move(signedInEmail)) {}
+
+bool UserDataSourceImpl::belongsToSignedInAccount(const Profile& cached) const {
+  // The row's key is the e-mail the backend answered for its account. Asked when the answer is
+  // about to be given, not when the read began: a sign-in may have switched accounts meanwhile.
+  const std::optional<std::string> email = signedInEmail_ ? signedInEmail_() : std::nullopt;
+  return email && !email->empty() && *email == cached.email();
+}
 
 Task<UserResponse> UserDataSourceImpl::getUser() {
   // Outside the guard: a cache that cannot be read fails the call as it is, before any request.
@@ -31,9 +39,10 @@ Task<UserResponse> UserDataSourceImpl::getUser() {
   } catch (const Exception&) {
     otherError = std::current_exception();
   }
-  // Fatal kinds were not caught above and have passed up unchanged.
+  // Fatal kinds were not caught above and have passed up unchanged. Another account's row is
+  // as good as none: it is never shown to whoever is signed in now.
   if (transportError) {
-    if (cached) co_return toUserRemote(*cached);
+    if (cached && belongsToSignedInAccount(*cached)) co_return toUserRemote(*cached);
     throw NoSessionException(transportError);
   }
   throw NoSessionException(otherError);
@@ -41,7 +50,8 @@ Task<UserResponse> UserDataSourceImpl::getUser() {
 
 Task<UserResponse> UserDataSourceImpl::registerUser() {
   UserResponse response = co_await userApi_->registerUser();
-  co_await userDao_->insert(toProfile(response));
+  // The new account's profile takes the place of any other account's row.
+  co_await userDao_->insertAlone(toProfile(response));
   co_return response;
 }
 

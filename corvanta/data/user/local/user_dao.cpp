@@ -19,4 +19,12 @@ Task<void> UserDao::keepOnly(Profile profile) {
   }
 }
 
+Task<Profile> UserDao::insertAlone(Profile profile) {
+  for (;;) {
+    std::optional<Profile> first = co_await getProfileByEmail(std::nullopt);
+    if (!first || first->email() == profile.email()) co_return co_await insert(std::move(profile));
+    co_await deleteProfile(first->email());
+  }
+}
+
 }  // namespace corvanta

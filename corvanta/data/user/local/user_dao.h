@@ -24,6 +24,10 @@ class UserDao {
   // steps one after the other through the operations above; the library's own implementation
   // makes them one transaction decided inside it.
   virtual Task<void> keepOnly(Profile profile);
+  // Inserts `profile` as the cache's one row: rows of other e-mails go first. A row of its own
+  // e-mail fails the insert with the store's constraint error and the table stays as it was. This
+  // default runs the steps one after the other; the library's own makes them one transaction.
+  virtual Task<Profile> insertAlone(Profile profile);
 };
 
 }  // namespace corvanta

@@ -41,4 +41,15 @@ Task<void> UserDaoImpl::keepOnly(Profile profile) {
   co_return;
 }
 
+Task<Profile> UserDaoImpl::insertAlone(Profile profile) {
+  auto queries = database_->corvantaDatabaseQueries();
+  // One immediate transaction: a failed insert rolls the removal back with it.
+  database_->transaction(false, [&](TransactionWithoutReturn&) {
+    queries->deleteOtherProfiles(profile.email());
+    queries->insertProfile(profile.email(), profile.name(), profile.notificationsEnabled(), profile.profilePicture(),
+                           profile.pushId(), profile.type());
+  });
+  co_return profile;
+}
+
 }  // namespace corvanta

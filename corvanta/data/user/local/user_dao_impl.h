@@ -19,6 +19,7 @@ class UserDaoImpl final : public UserDao {
   Task<Profile> insert(Profile profile) override;
   Task<void> updateProfile(Profile profile) override;
   Task<void> keepOnly(Profile profile) override;
+  Task<Profile> insertAlone(Profile profile) override;
 
  private:
   std::shared_ptr<CorvantaDatabase> database_;

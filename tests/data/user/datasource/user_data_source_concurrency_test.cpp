@@ -91,7 +91,7 @@ TEST(UserDataSourceConcurrencyTest, ManyReadsAtOnceAllAnswerAndLeaveExactlyTheAn
     } else {
       api = std::make_shared<ImmediateApi>();
     }
-    auto source = std::make_shared<UserDataSourceImpl>(cache.dao, api);
+    auto source = std::make_shared<UserDataSourceImpl>(cache.dao, api, [] { return std::optional<std::string>(); });
     auto outcomes = std::make_shared<testing::GetUserOutcomes>();
 
     runBlocking(testing::getUserCallsAtOnce(source, outcomes, kReads));

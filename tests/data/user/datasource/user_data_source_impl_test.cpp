@@ -32,6 +32,7 @@ class FakeUserApi final : public UserApi {
   UserResponse answer = sampleResponse();
   std::exception_ptr error;
   std::vector<std::string> calls;
+  std::function<void()> whileSending;  // runs while the request is out, before its outcome
 
   Task<UserResponse> getUser() override { return reply("GET"); }
   Task<UserResponse> registerUser() override { return reply("POST"); }
@@ -40,6 +41,7 @@ class FakeUserApi final : public UserApi {
  private:
   Task<UserResponse> reply(std::string call) {
     calls.push_back(std::move(call));
+    if (whileSending) whileSending();
     if (error) std::rethrow_exception(error);
     co_return answer;
   }
@@ -71,6 +73,10 @@ class FailingDao final : public UserDao {
   Task<void> keepOnly(Profile profile) override {
     check("write");
     return inner_->keepOnly(std::move(profile));
+  }
+  Task<Profile> insertAlone(Profile profile) override {
+    check("insert");
+    return inner_->insertAlone(std::move(profile));
   }
 
  private:
@@ -107,8 +113,10 @@ class UserDataSourceImplTest : public ::testing::Test {
   testing::ProfileCache cache;
   std::shared_ptr<FakeUserApi> api = std::make_shared<FakeUserApi>();
   std::shared_ptr<FailingDao> dao = std::make_shared<FailingDao>(cache.dao);
-  UserDataSourceImpl source{dao, api};
   const Profile answered = toProfile(sampleResponse());
+  // The account signed in now, as the gateway tells it; the answered profile's by default.
+  std::optional<std::string> signedIn = answered.email();
+  UserDataSourceImpl source{dao, api, [this] { return signedIn; }};
 };
 
 TEST_F(UserDataSourceImplTest, EmptyCacheStoresTheAnsweredProfileAndAnswersTheResponseAsReceived) {
@@ -161,6 +169,41 @@ TEST_F(UserDataSourceImplTest, AnotherAccountsCachedRowIsReplacedSoTheOfflineAns
   EXPECT_EQ(runBlocking(source.getUser()), toUserRemote(answered));
 }
 
+// Who is signed in when the backend cannot be reached, with the cached row of ada@example.com.
+struct OwnerCase {
+  std::string name;
+  std::optional<std::string> signedInBefore;  // when the read begins
+  std::optional<std::string> signedInAfter;   // by the time the request fails
+  bool cachedAnswer;
+};
+
+TEST_F(UserDataSourceImplTest, OfflineAnswerIsTheCachedProfileOnlyForTheAccountItBelongsTo) {
+  const std::string owner = answered.email();
+  const std::vector<OwnerCase> cases = {
+      {"its own account", owner, owner, true},
+      {"another account", "bob@example.com", "bob@example.com", false},
+      {"an account whose e-mail ends like the row's", "x" + owner, "x" + owner, false},
+      {"an anonymous user or nobody", std::nullopt, std::nullopt, false},
+      {"an account without an e-mail text", "", "", false},
+      {"its own account until another signed in meanwhile", owner, "bob@example.com", false},
+  };
+  cacheRow(answered);
+  api->error = makeError<TransportException>(TransportException::Kind::Failure, std::string("connection reset"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    signedIn = c.signedInBefore;
+    api->whileSending = [this, after = c.signedInAfter] { signedIn = after; };
+
+    if (c.cachedAnswer) {
+      EXPECT_EQ(runBlocking(source.getUser()), toUserRemote(answered));
+    } else {
+      // As with nothing cached: no session, the transport failure as its cause.
+      EXPECT_EQ(asThrowable(causeOfNoSession(getUserError())), asThrowable(api->error));
+    }
+    EXPECT_THAT(cache.rows(), ElementsAre(answered));
+  }
+}
+
 // What getUser makes of each failure of its request.
 struct GuardCase {
   std::string name;
@@ -193,6 +236,7 @@ TEST_F(UserDataSourceImplTest, GuardAnswersTheCacheOnlyForTransportErrorsAndWrap
       {"not implemented, cached", [] { return makeError<NotImplementedError>(); }, true, GuardCase::Unchanged},
   };
   const Profile cachedRow("cached@example.com", std::nullopt, false, std::nullopt, std::nullopt, LocalType::PREMIUM);
+  signedIn = cachedRow.email();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const Profile& row : cache.rows()) runBlocking(cache.dao->deleteProfile(row.email()));
@@ -252,6 +296,22 @@ TEST_F(UserDataSourceImplTest, RegisterUserPostsThenInsertsAndCatchesNothing) {
   api->error = makeError<TransportException>(TransportException::Kind::Timeout, std::string("timed out"));
   EXPECT_THROW(runBlocking(source.registerUser()), TransportException);
   EXPECT_THAT(cache.rows(), ElementsAre(answered));
+}
+
+TEST_F(UserDataSourceImplTest, RegistrationReplacesOtherAccountsRowsAndARefusedInsertRemovesNothing) {
+  const Profile earlier = profileOf("earlier@example.com");
+  cacheRow(earlier);
+  EXPECT_EQ(runBlocking(source.registerUser()), sampleResponse());
+  EXPECT_THAT(cache.rows(), ElementsAre(answered));
+
+  // A cache that holds another account's row and one of the answered e-mail: the insert is refused
+  // and the other row stays with it.
+  runBlocking(cache.dao->deleteProfile(answered.email()));
+  cacheRow(earlier);
+  cacheRow(profileOf(answered.email(), "Registered earlier"));
+  const std::vector<Profile> before = cache.rows();
+  EXPECT_THROW(runBlocking(source.registerUser()), SqliteException);
+  EXPECT_EQ(cache.rows(), before);
 }
 
 TEST_F(UserDataSourceImplTest, UpdateUserPutsThenUpdatesTheAnsweredRowAndCatchesNothing) {

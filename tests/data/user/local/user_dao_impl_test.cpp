@@ -114,8 +114,44 @@ TEST_F(UserDaoImplTest, FailedKeepOnlyLeavesEveryRowAsItWas) {
   EXPECT_EQ(cache.changes(), before);
 }
 
+// What the cache holds before insertAlone writes a registered profile.
+struct InsertAloneCase {
+  std::string name;
+  std::vector<Profile> before;
+  bool refused;  // a row of the profile's own e-mail is there
+};
+
+std::vector<InsertAloneCase> insertAloneCases() {
+  return {
+      {"empty", {}, false},
+      {"another account's row", {profileOf("earlier@example.com")}, false},
+      {"several other rows", {profileOf("earlier@example.com"), profileOf("other@example.com")}, false},
+      {"another account's row, then its own", {profileOf("earlier@example.com"), profileOf("ada@example.com")}, true},
+  };
+}
+
+TEST_F(UserDaoImplTest, InsertAloneReplacesOtherAccountsRowsAndARefusedInsertRemovesNothing) {
+  const Profile registered = profileOf("ada@example.com", "Registered");
+  for (const auto& c : insertAloneCases()) {
+    SCOPED_TRACE(c.name);
+    for (const Profile& row : cache.rows()) runBlocking(cache.dao->deleteProfile(row.email()));
+    for (const Profile& row : c.before) insert(row);
+    const int before = cache.changes();
+
+    if (c.refused) {
+      EXPECT_THROW(runBlocking(cache.dao->insertAlone(registered)), SqliteException);
+      EXPECT_EQ(cache.rows(), c.before);
+      EXPECT_EQ(cache.changes(), before);
+    } else {
+      EXPECT_EQ(runBlocking(cache.dao->insertAlone(registered)), registered);
+      EXPECT_THAT(cache.rows(), ElementsAre(registered));
+      EXPECT_EQ(cache.changes() - before, 1);  // told once, after the commit
+    }
+  }
+}
+
 // A cache that offers only the four row operations, as another implementation of the interface
-// would: keepOnly is then the interface's own step-by-step version.
+// would: keepOnly and insertAlone are then the interface's own step-by-step versions.
 class RowOperationsOnly final : public UserDao {
  public:
   explicit RowOperationsOnly(std::shared_ptr<UserDao> inner) : inner_(std::move(inner)) {}
@@ -145,6 +181,23 @@ TEST_F(UserDaoImplTest, StepByStepKeepOnlyWritesTheProfileOverEveryRowThatComesB
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front(), answered);
     EXPECT_EQ(find(std::nullopt), answered);
+  }
+}
+
+TEST_F(UserDaoImplTest, StepByStepInsertAloneRemovesOtherAccountsRowsThenInserts) {
+  RowOperationsOnly plain(cache.dao);
+  const Profile registered = profileOf("ada@example.com", "Registered");
+  for (const auto& c : insertAloneCases()) {
+    SCOPED_TRACE(c.name);
+    for (const Profile& row : cache.rows()) runBlocking(cache.dao->deleteProfile(row.email()));
+    for (const Profile& row : c.before) insert(row);
+
+    if (c.refused) {
+      EXPECT_THROW(runBlocking(plain.insertAlone(registered)), SqliteException);
+    } else {
+      runBlocking(plain.insertAlone(registered));
+      EXPECT_THAT(cache.rows(), ElementsAre(registered));
+    }
   }
 }
 
