@@ -11,6 +11,7 @@
 #include "corvanta/models/ui/user/user_ui.h"
 #include "tests/e2e/local_peers.h"
 #include "tests/e2e/use_case_items.h"
+#include "tests/data/core/database/temp_home.h"
 #include "tests/support/suite_set_up.h"
 
 namespace corvanta {
@@ -46,6 +47,11 @@ class AccountSwitchEndToEnd : public ::testing::Test {
   }
   auto signIn(const std::string& email) { return collect(auth.loginEmailUseCase()->invoke(email, kPassword)); }
   auto readProfile() { return collect(user.userInfoUseCase()->invoke()); }
+  // The e-mails of the rows in the cache's file, read by SQLite's own shell.
+  std::string cachedEmails() const {
+    return testing::shellOutput("sqlite3 '" + peers->directory() +
+                                "/data/databases/corvanta.db' 'SELECT email FROM Profile ORDER BY email'");
+  }
 
   static LocalPeers* peers;
   static inline testing::SuiteSetUp setUp_;
@@ -73,23 +79,29 @@ TEST_F(AccountSwitchEndToEnd, AnotherAccountSigningInOfflineNeverGetsTheCachedAc
   EXPECT_EQ(onlySuccess(readProfile()).email(), cached);  // the backend's answer, now cached
 
   peers->dropEveryConnection();
-  EXPECT_EQ(onlySuccess(readProfile()).email(), cached);
+  EXPECT_EQ(onlySuccess(readProfile()).email(), cached);  // offline, its own account: the cache
+  EXPECT_EQ(cachedEmails(), cached + "\n");
 
-  // The other account's sign-in and its read end as they would with nothing cached.
+  // The other account's sign-in and its read end as they would with nothing cached, and the
+  // switch leaves nothing of the previous account in the cache.
   EXPECT_TRUE(isNoSessionOverTransportFailure(onlyFailure(signIn(other))));
   EXPECT_TRUE(isNoSessionOverTransportFailure(onlyFailure(readProfile())));
+  EXPECT_EQ(cachedEmails(), "");
+}
 
-  // So does an anonymous user's read.
+TEST_F(AccountSwitchEndToEnd, AnAnonymousSignInLeavesNothingOfThePreviousAccount) {
+  const std::string cached = "cached.anonymous@example.com";
+  signUp(cached);
+  EXPECT_EQ(onlySuccess(readProfile()).email(), cached);
+  EXPECT_EQ(cachedEmails(), cached + "\n");
+
+  peers->dropEveryConnection();
   onlySuccess(collect(auth.loginAnonymousUseCase()->invoke()));
+  EXPECT_EQ(cachedEmails(), "");
   EXPECT_TRUE(isNoSessionOverTransportFailure(onlyFailure(readProfile())));
 
-  // The cached account, signed in again, gets its own profile from the cache: no URLs.
-  const std::optional<UserResponse> again = onlySuccess(signIn(cached));
-  ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(again->user().email(), cached);
-  EXPECT_EQ(again->readUrl(), "");
-  EXPECT_EQ(again->postUrl(), PostUrl(Fields("", "", "", ""), ""));
-  EXPECT_EQ(onlySuccess(readProfile()).email(), cached);
+  // Signed in again, the account finds no profile of its own kept either: it was let go.
+  EXPECT_TRUE(isNoSessionOverTransportFailure(onlyFailure(signIn(cached))));
 }
 
 }  // namespace

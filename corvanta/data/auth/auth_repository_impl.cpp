@@ -10,17 +10,20 @@ AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<UserDataSource> userDataS
 
 // The social registrations have no registration step at Firebase Authentication of their own:
 // they sign in like the matching login and register the profile instead of reading it. Each
-// operation that signs a user in holds the sign-in turn from its first call to its last.
+// operation that signs a user in holds the sign-in turn from its first call to its last, and once
+// someone is signed in, the profile cache lets go of every other account.
 
 Task<UserResponse> AuthRepositoryImpl::facebookLogin(std::optional<AnyValue> context) {
   AsyncMutex::Guard turn = co_await signInTurn_.scopedLock();
   co_await authDataSource_->facebookLogin(std::move(context));
+  co_await userDataSource_->forgetOtherAccounts();
   co_return co_await userDataSource_->getUser();
 }
 
 Task<UserResponse> AuthRepositoryImpl::facebookRegister(std::optional<AnyValue> context) {
   AsyncMutex::Guard turn = co_await signInTurn_.scopedLock();
   co_await authDataSource_->facebookLogin(std::move(context));
+  co_await userDataSource_->forgetOtherAccounts();
   co_return co_await userDataSource_->registerUser();
 }
 
@@ -31,12 +34,14 @@ Task<void> AuthRepositoryImpl::forgotPassword(std::string email) {
 Task<UserResponse> AuthRepositoryImpl::googleLogin(std::string idToken) {
   AsyncMutex::Guard turn = co_await signInTurn_.scopedLock();
   co_await authDataSource_->googleLogin(std::move(idToken));
+  co_await userDataSource_->forgetOtherAccounts();
   co_return co_await userDataSource_->getUser();
 }
 
 Task<UserResponse> AuthRepositoryImpl::googleRegister(std::string idToken) {
   AsyncMutex::Guard turn = co_await signInTurn_.scopedLock();
   co_await authDataSource_->googleLogin(std::move(idToken));
+  co_await userDataSource_->forgetOtherAccounts();
   co_return co_await userDataSource_->registerUser();
 }
 
@@ -45,17 +50,20 @@ Task<bool> AuthRepositoryImpl::isEmailVerified() { co_return co_await authDataSo
 Task<void> AuthRepositoryImpl::loginAnonymous() {
   AsyncMutex::Guard turn = co_await signInTurn_.scopedLock();
   co_await authDataSource_->loginAnonymous();
+  co_await userDataSource_->forgetOtherAccounts();
 }
 
 Task<std::optional<UserResponse>> AuthRepositoryImpl::loginWithCredentials(std::string email, std::string password) {
   AsyncMutex::Guard turn = co_await signInTurn_.scopedLock();
   co_await authDataSource_->loginWithCredentials(std::move(email), std::move(password));
+  co_await userDataSource_->forgetOtherAccounts();
   co_return co_await userDataSource_->getUser();
 }
 
 Task<UserResponse> AuthRepositoryImpl::registerUserCredentials(std::string email, std::string password) {
   AsyncMutex::Guard turn = co_await signInTurn_.scopedLock();
   co_await authDataSource_->registerUserCredentials(std::move(email), std::move(password));
+  co_await userDataSource_->forgetOtherAccounts();
   co_return co_await userDataSource_->registerUser();
 }
 

@@ -13,6 +13,10 @@ class UserDataSource {
   virtual Task<UserResponse> getUser() = 0;
   virtual Task<UserResponse> registerUser() = 0;
   virtual Task<UserResponse> updateUser(User user) = 0;
+  // Called once a sign-in or sign-up has switched the signed-in account: removes what the cache
+  // keeps of any other account. A store that keeps nothing per account (a host's own, say) has
+  // nothing to do.
+  virtual Task<void> forgetOtherAccounts() { co_return; }
 };
 
 }  // namespace corvanta

@@ -48,6 +48,23 @@ Task<UserResponse> UserDataSourceImpl::getUser() {
   throw NoSessionException(otherError);
 }
 
+Task<void> UserDataSourceImpl::forgetOtherAccounts() {
+  try {
+    // One row at most; a second one only in a cache written before that held. A row that does
+    // not go (a host's store that keeps it) ends the loop instead of spinning on it.
+    std::optional<std::string> removed;
+    while (std::optional<Profile> cached = co_await userDao_->getProfileByEmail(std::nullopt)) {
+      if (belongsToSignedInAccount(*cached) || cached->email() == removed) break;
+      removed = cached->email();
+      co_await userDao_->deleteProfile(*removed);
+    }
+  } catch (const CancellationException&) {
+    throw;
+  } catch (const Exception&) {
+    // The sign-in stands: a row left behind is still never answered to this account.
+  }
+}
+
 Task<UserResponse> UserDataSourceImpl::registerUser() {
   UserResponse response = co_await userApi_->registerUser();
   // The new account's profile takes the place of any other account's row.

@@ -4,9 +4,9 @@
 // failure of its request or cache write becomes NoSessionException carrying it. registerUser and
 // updateUser catch nothing.
 //
-// The cache holds one row at most: a read's answer and a registration replace whatever it held.
-// The row of an account that is no longer signed in may stay until the next write, but it is
-// never answered to another account.
+// The cache holds one row at most: a read's answer and a registration replace whatever it held,
+// and a switch of account removes the previous account's row. A row is never answered to another
+// account, even one that a read of the previous account wrote back after the switch.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +30,7 @@ class UserDataSourceImpl final : public UserDataSource {
   Task<UserResponse> getUser() override;
   Task<UserResponse> registerUser() override;
   Task<UserResponse> updateUser(User user) override;
+  Task<void> forgetOtherAccounts() override;
 
  private:
   // Whether `cached` is the profile of the account signed in now.
