@@ -2,7 +2,8 @@
 # Installs the built SDK into a scratch prefix and uses it as hosts do:
 #  - the shared library exports the C interface only, and host/ headers are not installed;
 #  - a C host through pkg-config (rpath to the private prefix), warning-free as C11 and as C++;
-#  - an Objective-C file importing the module, every pointer's nullability known;
+#  - an Objective-C file importing the module, every pointer's nullability known, linked with
+#    -lcorvanta as GNU ld needs;
 #  - a C++ host through the CMake package's C++ target, which sets the standard itself;
 #  - the README's library-only build (configure, build, install) runs as written without any of
 #    the test, bench and test-peer packages, and what it installs serves a C host.
@@ -40,6 +41,12 @@ if command -v clang >/dev/null 2>&1; then
 else
   fail "clang is missing (scripts/setup.sh installs it)"
 fi
+# GNU ld does not act on the module's link request: linked as the README says, with -lcorvanta.
+printf 'int checkHost(void);\nint main(void) { return checkHost() ? 0 : 1; }\n' > "$work/objc-main.c"
+# shellcheck disable=SC2086
+cc ${CONSUMER_FLAGS:-} "$work/objc-host.o" "$work/objc-main.c" -o "$work/objc-host" -L"$libdir" -lcorvanta \
+  -Wl,-rpath,"$libdir"
+"$work/objc-host" || fail "the Objective-C host linked with -lcorvanta failed"
 
 # C++ host through the CMake package: no standard set by the host.
 cmake -S "$source_dir/tests/install/consumer" -B "$work/cmake-consumer" -G Ninja \
