@@ -56,6 +56,11 @@
  *   - NULL for a parameter that requires a value fails that call through its own channel.
  *   - A one-shot block (CVSDKBlock) ignores every call after the first.
  *   See CVSDKErrors.h for the CVSDKError form and how the host's own errors come back.
+ *   Every CVSDKError the library makes has the domain CVSDKErrorDomain and the code 0: tell
+ *   failures apart by the error object (CVSDKError_sdkException, CVSDKResultState_exceptionOrNull):
+ *   its class (CVSDKBase_isKindOfClass: CVSDKNoSessionException and its cause,
+ *   CVSDKServerResponseException and its httpCode, ...), else the qualified name that begins its
+ *   description. The README's "Errors" lists what each use case can answer.
  *
  * THREADS
  *   Any member may be called from any thread. Completion handlers run on the thread where the
@@ -63,6 +68,15 @@
  *   without waiting; never moved to a main thread. The library calls host objects and
  *   callbacks from its own worker threads; after the host answers through a completion block
  *   the library goes on on its own threads, whatever thread the host used.
+ *   Those threads are two pools the whole process shares. The "default" pool, one thread a core
+ *   (at least two), runs every callback of every CVSDKCallbackStream, the completion handlers of
+ *   operations that waited and the settings file's reads and writes; the "io" pool, 64 threads
+ *   (one a core on a machine with more), runs the use cases' work and the calls of host objects.
+ *   A callback, completion handler or host object must not block: while it waits it holds a
+ *   thread of its pool, and as many waiting as the pool has threads hold back every other stream
+ *   and operation. Hand long work to a queue of the host's own and answer from there (a next
+ *   block or completion block may be called later, from any thread); never wait in a callback
+ *   for another operation of the library.
  */
 #ifndef CVSDK_H
 #define CVSDK_H

@@ -18,7 +18,13 @@
  * call. Callbacks run on the library's worker threads, never before CVSDKCallbackStream_start
  * has made its answer and done all its work, and never two at a time for one collection. A host
  * that reads the returned cancel block from a callback stores it where the callback can wait for
- * it (under a lock of its own, say): the callback's thread may start just as the call returns. */
+ * it (under a lock of its own, say): the callback's thread may start just as the call returns.
+ *
+ * Every collection's callbacks run on the library's "default" pool, one thread a core (at least
+ * two), which all collections share: a callback must return promptly. One that blocks holds a
+ * thread of the pool, and as many blocked as there are cores hold back the items of every other
+ * collection. Hand long work to a queue of the host's own and call `next` from there when done;
+ * never wait in a callback for another operation of the library. */
 #ifndef CVSDK_CALLBACK_STREAM_H
 #define CVSDK_CALLBACK_STREAM_H
 

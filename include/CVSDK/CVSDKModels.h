@@ -3,7 +3,9 @@
  * the library's exceptions, and the conversions between the records (the mapper methods).
  *
  * Records are immutable values: CVSDKBase_isEqual, CVSDKBase_hash and CVSDKBase_description
- * follow the library's value rules (every field, in declaration order). Initialisers and doCopy...
+ * follow the library's value rules (every field, in declaration order; the description shows a
+ * secret, the settings' token or the upload form's policy and signature, as "****", an empty one
+ * as empty, while the getters answer the value itself). Initialisers and doCopy...
  * take every field and answer an owned record; NULL for a field that is always present fails the
  * call (the failure handler is told, NULL is answered). Getters lend; a getter of an optional
  * field answers NULL when it is absent. Enum entries (lower-case functions) are lent and live for

@@ -1,7 +1,9 @@
 /* The fifteen use cases and the dispatchers they run on. A host takes the use cases from the
  * factories (CVSDKFactories.h) or builds one itself from a repository or store (a library
  * object or one of its own adopting CVSDKAuthRepository, CVSDKUserRepository or
- * CVSDKDataStoreApi) and a CVSDKDispatcher.
+ * CVSDKDataStoreApi) and a CVSDKDispatcher. These initialisers are the only members through which
+ * a host's own data-layer object enters the library's work; the factories always answer the
+ * library's own use cases.
  *
  * Each use case has one stream member, invoke...: it does no work and answers a new
  * CVSDKCallbackStream (owned; see CVSDKCallbackStream.h). Every start of it runs the operation

@@ -153,6 +153,13 @@ static void recordMappers(void) {
   CVSDKObject *answer = sampleAnswer();
   CVSDKObject *ui = CVSDKUserResponse_toUserUiIsEmailVerified(answer, true);
   CHECK_TEXT(CVSDKPictureData_key(CVSDKUserUi_pictureData(ui)), "form-key");
+  /* The upload form's policy and signature are credentials: the getters answer them, descriptions mask them. */
+  CHECK_TEXT(CVSDKPictureData_policy(CVSDKUserUi_pictureData(ui)), "pol");
+  CHECK_TEXT(CVSDKBase_description(CVSDKUserUi_pictureData(ui)),
+             "PictureData(readUrl=https://read, postUrl=https://up, key=form-key, awsAccessKeyId=AKIA, policy=****, "
+             "signature=****)");
+  CHECK_TEXT(CVSDKBase_description(CVSDKPostUrl_fields(CVSDKUserResponse_postUrl(answer))),
+             "Fields(awsAccessKeyId=AKIA, key=form-key, policy=****, signature=****)");
   CHECK(CVSDKUserUi_type(ui) == CVSDKType_premium());
   CHECK(CVSDKUserUi_isEmailVerified(ui));
   CVSDKObject *row = CVSDKUserResponse_toProfile(answer);

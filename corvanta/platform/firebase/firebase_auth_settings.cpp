@@ -87,9 +87,9 @@ FirebaseAuthSettings FirebaseAuthSettings::fromEnvironment(const EnvironmentLook
     auto value = env(url.name);
     if (!value || value->empty()) continue;
     if (!isServiceBase(*value)) {
-      settings.invalidSetting = std::string(url.name) +
-                                " must be an absolute http or https URL (such as "
-                                "https://identitytoolkit.googleapis.com/v1), without a query or a fragment";
+      // The base still holds its default, which is the setting's own example.
+      settings.invalidSetting = std::string(url.name) + " must be an absolute http or https URL (such as " +
+                                *url.base + "), without a query or a fragment";
       return settings;
     }
     *url.base = withoutTrailingSlashes(*value);

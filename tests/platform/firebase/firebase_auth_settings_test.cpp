@@ -64,10 +64,15 @@ TEST(FirebaseAuthSettingsTest, EnvironmentValuesOfTheWrongFormAreRefusedNamingTh
       {{{"CORVANTA_FIREBASE_AUTH_URL", "https://ho st/v1"}}, "CORVANTA_FIREBASE_AUTH_URL", "", ""},
       {{{"CORVANTA_FIREBASE_TOKEN_URL", "https://host:99999/v1"}}, "CORVANTA_FIREBASE_TOKEN_URL", "", ""},
       {{{"CORVANTA_FIREBASE_TOKEN_URL", "https://u:p@host/v1"}}, "CORVANTA_FIREBASE_TOKEN_URL", "", ""},
+      {{{"CORVANTA_FIREBASE_AUTH_URL", "https://itk.test/v1"}, {"CORVANTA_FIREBASE_TOKEN_URL", "securetoken"}},
+       "CORVANTA_FIREBASE_TOKEN_URL", "", ""},
       // The emulator wins over the two URLs, so only its value is checked.
       {{{"FIREBASE_AUTH_EMULATOR_HOST", "127.0.0.1:9"}, {"CORVANTA_FIREBASE_AUTH_URL", "nonsense"}}, "",
        "http://127.0.0.1:9" + emulatorItk, "http://127.0.0.1:9" + emulatorSt},
   };
+  const std::map<std::string, std::string> examples = {
+      {"FIREBASE_AUTH_EMULATOR_HOST", "127.0.0.1:9099"}, {"CORVANTA_FIREBASE_AUTH_URL", itk},
+      {"CORVANTA_FIREBASE_TOKEN_URL", st}};
   for (const auto& c : cases) {
     const std::string label = ::testing::PrintToString(c.environment);
     const FirebaseAuthSettings settings = settingsOf(c.environment);
@@ -78,6 +83,11 @@ TEST(FirebaseAuthSettingsTest, EnvironmentValuesOfTheWrongFormAreRefusedNamingTh
     } else {
       ASSERT_TRUE(settings.invalidSetting.has_value()) << label;
       EXPECT_TRUE(settings.invalidSetting->starts_with(c.refusedSetting + " must be")) << *settings.invalidSetting;
+      // Each message gives an example of its own setting, never of another one.
+      for (const auto& [setting, example] : examples) {
+        EXPECT_EQ(settings.invalidSetting->find("such as " + example) != std::string::npos, setting == c.refusedSetting)
+            << *settings.invalidSetting;
+      }
     }
   }
 }

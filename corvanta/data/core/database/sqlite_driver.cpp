@@ -268,8 +268,8 @@ Transaction* SqliteDriver::currentTransaction() { return threadTransaction(); }
 SqliteConnection& SqliteDriver::open(Slot& slot, bool readOnly) {
   if (slot.connection) return *slot.connection;
   if (!path_) {
-    throw IllegalStateException(std::optional<std::string>(
-        "No Application Support directory: neither XDG_DATA_HOME nor HOME names an absolute path"));
+    throw IllegalStateException(
+        std::optional<std::string>(noApplicationSupportDirectoryMessage("the profile database")));
   }
   // Before this driver's first connection the file is made ready, serialised with every other
   // driver of this process so that none of their connections takes locks on a file just created
@@ -288,6 +288,10 @@ SqliteConnection& SqliteDriver::open(Slot& slot, bool readOnly) {
     const int code = db ? sqlite3_extended_errcode(db) : rc;
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
+    // SQLite's own text names no file; the host needs the path and what it must be.
+    if ((code & 0xff) == SQLITE_CANTOPEN) {
+      message += " " + *path_ + ": its folder must exist or be creatable, and be writable by this user";
+    }
     throw SqliteException(code, message);
   }
   auto connection = std::make_unique<SqliteConnection>(db);

@@ -21,7 +21,23 @@ std::optional<std::string> fromXdgOrHome(const EnvironmentLookup& env, const cha
   return std::nullopt;
 }
 
+std::string noDirectoryMessage(std::string_view purpose, std::string_view xdgName, std::string_view homeRelative) {
+  std::string message = "No directory for ";
+  message.append(purpose).append(": ").append(xdgName);
+  message.append(" or HOME must be set to an absolute path (it is kept in $").append(xdgName);
+  message.append(", else in $HOME/").append(homeRelative).append("), and neither is");
+  return message;
+}
+
 }  // namespace
+
+std::string noApplicationSupportDirectoryMessage(std::string_view purpose) {
+  return noDirectoryMessage(purpose, "XDG_DATA_HOME", ".local/share");
+}
+
+std::string noDocumentsDirectoryMessage(std::string_view purpose) {
+  return noDirectoryMessage(purpose, "XDG_DOCUMENTS_DIR", "Documents");
+}
 
 std::optional<std::string> processEnvironment(const char* name) {
   const char* value = std::getenv(name);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvanta {
 
@@ -16,6 +17,11 @@ std::optional<std::string> processEnvironment(const char* name);
 // Absent when neither the XDG variable nor HOME gives an absolute directory.
 std::optional<std::string> applicationSupportDirectory(const EnvironmentLookup& env = processEnvironment);
 std::optional<std::string> documentsDirectory(const EnvironmentLookup& env = processEnvironment);
+
+// Why there is no such directory, for a message about `purpose` ("the settings file"): names the
+// variables and the value they must have.
+std::string noApplicationSupportDirectoryMessage(std::string_view purpose);
+std::string noDocumentsDirectoryMessage(std::string_view purpose);
 
 // Makes `path` and every missing parent, each new one readable and writable by the owner only;
 // existing directories keep their mode. False when a directory could not be made.

@@ -34,7 +34,9 @@ std::shared_ptr<PreferencesStore> createDataStore() {
 
 std::string documentsPreferencesPath(const EnvironmentLookup& env) {
   auto documents = documentsDirectory(env);
-  if (!documents) throw IllegalArgumentException(std::optional<std::string>("Required value was null."));
+  if (!documents) {
+    throw IllegalArgumentException(std::optional<std::string>(noDocumentsDirectoryMessage("the settings file")));
+  }
   return *documents + "/" + kPreferencesFileName;
 }
 

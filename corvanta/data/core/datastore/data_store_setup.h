@@ -18,8 +18,8 @@ std::shared_ptr<PreferencesStore> getDataStore(std::function<std::string()> prod
 // getDataStore with this platform's path: the user's Documents directory + "/corvanta.preferences_pb".
 std::shared_ptr<PreferencesStore> createDataStore();
 
-// This platform's path producer; IllegalArgumentException "Required value was null." when there
-// is no Documents directory.
+// This platform's path producer; IllegalArgumentException naming XDG_DOCUMENTS_DIR and HOME when
+// there is no Documents directory.
 std::string documentsPreferencesPath(const EnvironmentLookup& env = processEnvironment);
 
 }  // namespace corvanta

@@ -2,8 +2,13 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -31,7 +36,9 @@ bool isContentHeader(const HttpHeader& header) {
 
 // ---- masking of credential values in a body --------------------------------------------------
 
-// The keys whose values are masked: the signed upload form's credentials.
+// The keys whose values are masked, the signed upload form's credentials: in any letter case, as
+// keys of JSON (quoted, single-quoted or bare, as the lenient reading accepts) and of a form body
+// ("policy=...&signature=...").
 constexpr std::string_view kCredentialKeys[] = {"policy", "signature"};
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -40,6 +47,44 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 constexpr std::array<bool, 256> kBareChars = text::alphanumericTableWith("_-.+$");
 
 bool isBareChar(char c) { return kBareChars[static_cast<unsigned char>(c)]; }
+
+// The length of the credential key spelled at `at` in any letter case; 0 when none starts there.
+std::size_t credentialKeyAt(std::string_view text, std::size_t at) {
+  for (const std::string_view key : kCredentialKeys) {
+    if (text.size() - at >= key.size() && sameName(text.substr(at, key.size()), key)) return key.size();
+  }
+  return 0;
+}
+
+// The first place at or after `from` where a credential key is spelled, in any letter case, and
+// its length; npos when there is none. Most bodies hold no key: they are passed over 16 bytes at a
+// time, looking for the keys' first two letters ("po", "si", folded), and only there compared.
+std::size_t findCredentialKey(std::string_view text, std::size_t from, std::size_t& length) {
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = from;
+#if defined(__SSE2__)
+  // OR 0x20 folds an upper-case letter to its lower case and no other byte onto a letter.
+  const __m128i fold = _mm_set1_epi8(0x20);
+  const auto is = [&](__m128i folded, char c) { return _mm_cmpeq_epi8(folded, _mm_set1_epi8(c)); };
+  for (; at + 17 <= size; at += 16) {
+    const __m128i first = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)), fold);
+    const __m128i second = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1)), fold);
+    unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_and_si128(is(first, 'p'), is(second, 'o')), _mm_and_si128(is(first, 's'), is(second, 'i')))));
+    while (starts != 0) {
+      const std::size_t start = at + static_cast<std::size_t>(std::countr_zero(starts));
+      if ((length = credentialKeyAt(text, start)) != 0) return start;
+      starts &= starts - 1;
+    }
+  }
+#endif
+  for (; at < size; ++at) {
+    const char folded = static_cast<char>(data[at] | 0x20);
+    if ((folded == 'p' || folded == 's') && (length = credentialKeyAt(text, at)) != 0) return at;
+  }
+  return std::string_view::npos;
+}
 
 // The end of the quoted string starting at `at` (one past its closing quote, or the text's end).
 // Jumps from quote to quote: a quote after an odd run of backslashes is escaped.
@@ -85,14 +130,18 @@ bool isCredentialKey(std::string_view raw) {
     decoded = unescaped(raw);
     raw = decoded;
   }
-  return raw == kCredentialKeys[0] || raw == kCredentialKeys[1];
+  return credentialKeyAt(raw, 0) == raw.size() && !raw.empty();
 }
 
-// The end of the value starting at `at`: a string, an object or array with all it holds, or an
-// unquoted token up to the next separator (its trailing blanks kept out).
+// The end of the value starting at `at`: a string (double- or single-quoted), an object or array
+// with all it holds, or an unquoted token up to the next separator (its trailing blanks kept out).
 std::size_t endOfValue(std::string_view text, std::size_t at) {
   if (at >= text.size()) return at;
   if (text[at] == '"') return endOfString(text, at);
+  if (text[at] == '\'') {
+    const std::size_t close = text.find('\'', at + 1);
+    return close == std::string_view::npos ? text.size() : close + 1;
+  }
   if (text[at] == '{' || text[at] == '[') {
     int depth = 0;
     for (std::size_t i = at; i < text.size(); ++i) {
@@ -123,35 +172,59 @@ std::size_t valueAfterColon(std::string_view text, std::size_t at) {
   return at;
 }
 
+// Where a key's value starts, and whether it is a form's value (up to the next '&') or JSON's.
+struct KeyValue {
+  std::size_t value = std::string_view::npos;
+  bool form = false;
+};
+
+// For a key spelled at [at, end) outside any double-quoted string, its token already known to be
+// whole: single-quoted or bare before a colon (JSON), or bare before '=' (a form).
+KeyValue valueOfUnquotedKey(std::string_view text, std::size_t at, std::size_t end) {
+  if (at > 0 && text[at - 1] == '\'' && end < text.size() && text[end] == '\'') {
+    return {valueAfterColon(text, end + 1)};
+  }
+  if (end < text.size() && text[end] == '=') return {end + 1, true};
+  return {valueAfterColon(text, end)};
+}
+
+// Writes the mask for the value at `key.value` and answers where the value ends.
+std::size_t appendMaskInstead(std::string& out, std::string_view text, const KeyValue& key) {
+  if (key.form) {
+    out += "***";
+    const std::size_t end = text.find_first_of("&\r\n", key.value);
+    return end == std::string_view::npos ? text.size() : end;
+  }
+  out += "\"***\"";
+  return endOfValue(text, key.value);
+}
+
 // appendMasked for a text without any backslash, the common case: every quote then opens or
 // closes a string, so whether an occurrence of a name stands in a string follows from the count
 // of quotes before it, and only the occurrences are looked at, not every token.
 void appendMaskedPlain(std::string& out, std::string_view text) {
   std::size_t copied = 0;
-  std::size_t from = 0;        // the scan resumes here, outside any token
-  std::size_t counted = 0;     // quotes are counted from `from` up to here
-  bool inString = false;       // at `counted`
-  std::size_t next[2] = {text.find(kCredentialKeys[0]), text.find(kCredentialKeys[1])};
-  for (;;) {
-    const int which = next[0] <= next[1] ? 0 : 1;
-    const std::size_t at = next[which];
-    if (at == std::string_view::npos) break;
-    const std::size_t end = at + kCredentialKeys[which].size();
-    next[which] = text.find(kCredentialKeys[which], at + 1);
-    if (at < from) continue;  // inside a value masked already
+  std::size_t from = 0;     // the scan resumes here, outside any token
+  std::size_t counted = 0;  // quotes are counted from `from` up to here
+  bool inString = false;    // at `counted`
+  std::size_t length = 0;
+  for (std::size_t at = findCredentialKey(text, 0, length); at != std::string_view::npos;
+       at = findCredentialKey(text, std::max(at + 1, from), length)) {
+    const std::size_t end = at + length;
     unsigned char quotes = 0;  // their parity; no early exit: the loop runs over whole vectors
     for (std::size_t k = counted; k < at; ++k) quotes ^= static_cast<unsigned char>(text[k] == '"');
     inString ^= quotes != 0;
     counted = at;
     // A key is the whole content of a string, or a whole unquoted token outside strings.
-    const bool isKey = inString ? text[at - 1] == '"' && end < text.size() && text[end] == '"'
-                                : (at == from || !isBareChar(text[at - 1])) && (end == text.size() || !isBareChar(text[end]));
-    if (!isKey) continue;
-    const std::size_t value = valueAfterColon(text, inString ? end + 1 : end);
-    if (value == std::string_view::npos) continue;
-    out.append(text.substr(copied, value - copied));
-    out += "\"***\"";
-    copied = from = counted = endOfValue(text, value);
+    KeyValue key;
+    if (inString) {
+      if (text[at - 1] == '"' && end < text.size() && text[end] == '"') key.value = valueAfterColon(text, end + 1);
+    } else if ((at == from || !isBareChar(text[at - 1])) && (end == text.size() || !isBareChar(text[end]))) {
+      key = valueOfUnquotedKey(text, at, end);
+    }
+    if (key.value == std::string_view::npos) continue;
+    out.append(text.substr(copied, key.value - copied));
+    copied = from = counted = appendMaskInstead(out, text, key);
     inString = false;
   }
   out.append(text.substr(copied));
@@ -164,8 +237,8 @@ void appendMasked(std::string& out, std::string_view text) {
     appendMaskedPlain(out, text);
     return;
   }
-  if (text.find(kCredentialKeys[0]) == std::string_view::npos &&
-      text.find(kCredentialKeys[1]) == std::string_view::npos && text.find("\\u") == std::string_view::npos) {
+  std::size_t length = 0;
+  if (findCredentialKey(text, 0, length) == std::string_view::npos && text.find("\\u") == std::string_view::npos) {
     out += text;
     return;
   }
@@ -175,23 +248,24 @@ void appendMasked(std::string& out, std::string_view text) {
   while (i < text.size()) {
     const char c = text[i];
     std::size_t tokenEnd;
-    std::string_view key;
+    KeyValue key;
     if (c == '"') {
       tokenEnd = endOfString(text, i);
-      key = text.substr(i + 1, tokenEnd > i + 1 ? tokenEnd - i - 2 : 0);
+      const std::string_view content = text.substr(i + 1, tokenEnd > i + 1 ? tokenEnd - i - 2 : 0);
+      // The colon first: it rules out most strings without reading their escapes.
+      key.value = valueAfterColon(text, tokenEnd);
+      if (key.value != std::string_view::npos && !isCredentialKey(content)) key.value = std::string_view::npos;
     } else if (isBareChar(c)) {
       tokenEnd = i;
       while (tokenEnd < text.size() && isBareChar(text[tokenEnd])) ++tokenEnd;
-      key = text.substr(i, tokenEnd - i);
+      if (isCredentialKey(text.substr(i, tokenEnd - i))) key = valueOfUnquotedKey(text, i, tokenEnd);
     } else {
       ++i;
       continue;
     }
-    const std::size_t value = valueAfterColon(text, tokenEnd);
-    if (value != std::string_view::npos && isCredentialKey(key)) {
-      out.append(text.substr(copied, value - copied));
-      out += "\"***\"";
-      i = copied = endOfValue(text, value);
+    if (key.value != std::string_view::npos) {
+      out.append(text.substr(copied, key.value - copied));
+      i = copied = appendMaskInstead(out, text, key);
     } else {
       i = tokenEnd;
     }

@@ -5,7 +5,8 @@
 //
 // Credentials never appear: the "Authorization" value is written as "***", and so are the values
 // of the keys "policy" and "signature" (the upload form's presigned credential) wherever they
-// stand in a logged body, whatever their type.
+// stand in a logged body, whatever their type: keys in any letter case, quoted, single-quoted or
+// bare in JSON, and the fields of a form body ("policy=...&signature=...").
 #include <exception>
 #include <string>
 #include <string_view>

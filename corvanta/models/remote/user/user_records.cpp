@@ -1,6 +1,7 @@
 // Equality, hash, text forms and serializers of the wire records.
 #include "corvanta/core/model/value.h"
 #include "corvanta/core/no_destroy.h"
+#include "corvanta/core/text/masked_secret.h"
 #include "corvanta/data/core/json/record_serializer.h"
 #include "corvanta/models/remote/user/fields.h"
 #include "corvanta/models/remote/user/post_url.h"
@@ -16,7 +17,11 @@ std::int32_t Fields::hashCode() const noexcept { return hashFields(awsAccessKeyI
 
 std::string Fields::toString() const {
   RecordText text("Fields");
-  text.field("awsAccessKeyId", awsAccessKeyId_).field("key", key_).field("policy", policy_).field("signature", signature_);
+  // The policy and its signature are a signed upload grant: a credential, masked like a password.
+  text.field("awsAccessKeyId", awsAccessKeyId_)
+      .field("key", key_)
+      .field("policy", maskedSecret(policy_))
+      .field("signature", maskedSecret(signature_));
   return std::move(text).str();
 }
 

@@ -1,5 +1,6 @@
 // Equality, hash and text forms of the display records.
 #include "corvanta/core/model/value.h"
+#include "corvanta/core/text/masked_secret.h"
 #include "corvanta/models/text_equality.h"
 #include "corvanta/models/ui/user/picture_data.h"
 #include "corvanta/models/ui/user/user_ui.h"
@@ -16,8 +17,8 @@ std::string PictureData::toString() const {
       .field("postUrl", postUrl_)
       .field("key", key_)
       .field("awsAccessKeyId", awsAccessKeyId_)
-      .field("policy", policy_)
-      .field("signature", signature_);
+      .field("policy", maskedSecret(policy_))  // the signed upload grant, as in Fields
+      .field("signature", maskedSecret(signature_));
   return std::move(text).str();
 }
 

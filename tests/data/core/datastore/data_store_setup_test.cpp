@@ -73,7 +73,8 @@ TEST_P(DocumentsPathTest, FollowsXdgThenHome) {
     documentsPreferencesPath(env);
     FAIL();
   } catch (const IllegalArgumentException& e) {
-    EXPECT_EQ(e.message(), "Required value was null.");
+    EXPECT_EQ(e.message(), "No directory for the settings file: XDG_DOCUMENTS_DIR or HOME must be set to an "
+                           "absolute path (it is kept in $XDG_DOCUMENTS_DIR, else in $HOME/Documents), and neither is");
   }
 }
 

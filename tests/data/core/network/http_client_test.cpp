@@ -372,21 +372,45 @@ TEST(HttpClientUrlTest, ARequestsPathResolvesAgainstTheBaseUrl) {
   }
 }
 
-TEST(HttpClientLogTest, TheUploadFormsCredentialIsMaskedInEveryLoggedBody) {
-  // Each body goes out as a PUT body and comes back as the answer: both logged copies must show
-  // the form's "policy" and "signature" values as "***", whatever their type, and nothing else
-  // changed.
+struct MaskingCase {
+  const char* name;
+  std::string body;
+  std::string logged;
+};
+
+// Each body goes out as a PUT body and comes back as the answer: both logged copies must read as
+// `logged`, and no secret that `logged` leaves out may appear anywhere in the log.
+void expectLoggedBodies(const std::vector<MaskingCase>& cases) {
   struct EchoTransport final : HttpTransport {
     Task<TransportResponse> send(TransportRequest request) override {
       co_return TransportResponse{200, {{"Content-Type", "application/json"}}, std::move(request.body)};
     }
   };
-  struct Case {
-    const char* name;
-    std::string body;
-    std::string logged;
-  };
-  const std::vector<Case> cases = {
+  HttpClient api("http://127.0.0.1:1/", nullptr, HttpClientOptions{.transport = std::make_shared<EchoTransport>()});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStderr();
+    runBlocking(api.execute("PUT", "user", c.body));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string section = "BODY START\n" + c.logged + "\nBODY END\n";
+    const auto first = log.find(section);
+    if (first == std::string::npos) {
+      ADD_FAILURE() << log;
+      continue;
+    }
+    EXPECT_NE(log.find(section, first + 1), std::string::npos) << "the answer's copy:\n" << log;
+    for (const char* secret : {"eyJleHAi0", "c2lnbmVk", "bmVk", "12345", "s3cr3t", "abc", "still"}) {
+      if (c.body.find(secret) != std::string::npos && c.logged.find(secret) == std::string::npos) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in:\n" << log;
+      }
+    }
+  }
+}
+
+TEST(HttpClientLogTest, TheUploadFormsCredentialIsMaskedInEveryLoggedBody) {
+  // The form's "policy" and "signature" values show as "***", whatever their type, and nothing
+  // else changes.
+  const std::vector<MaskingCase> cases = {
       {"nested under fields, as the backend sends it",
        R"({"post_url":{"fields":{"AWSAccessKeyId":"AK","key":"k/1","policy":"eyJleHAi0","signature":"c2lnbmVk"},"url":"u"}})",
        R"({"post_url":{"fields":{"AWSAccessKeyId":"AK","key":"k/1","policy":"***","signature":"***"},"url":"u"}})"},
@@ -414,22 +438,31 @@ TEST(HttpClientLogTest, TheUploadFormsCredentialIsMaskedInEveryLoggedBody) {
       {"a key right after a string and after a masked value", R"(["x"policy:s3cr3t,"signature":"abc"signature:[1]])",
        R"(["x"policy:"***","signature":"***"signature:"***"])"},
   };
-  HttpClient api("http://127.0.0.1:1/", nullptr, HttpClientOptions{.transport = std::make_shared<EchoTransport>()});
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ::testing::internal::CaptureStderr();
-    runBlocking(api.execute("PUT", "user", c.body));
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    const std::string section = "BODY START\n" + c.logged + "\nBODY END\n";
-    const auto first = log.find(section);
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_NE(log.find(section, first + 1), std::string::npos) << "the answer's copy:\n" << log;
-    for (const char* secret : {"eyJleHAi0", "c2lnbmVk", "bmVk", "12345", "s3cr3t", "abc"}) {
-      if (c.body.find(secret) != std::string::npos && c.logged.find(secret) == std::string::npos) {
-        EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in:\n" << log;
-      }
-    }
-  }
+  expectLoggedBodies(cases);
+}
+
+TEST(HttpClientLogTest, TheCredentialKeysAreMatchedInAnyLetterCaseQuotingAndInFormBodies) {
+  const std::vector<MaskingCase> cases = {
+      {"any letter case, quoted", R"({"fields":{"Policy":"eyJleHAi0","SIGNATURE":"c2lnbmVk","Key":"k"}})",
+       R"({"fields":{"Policy":"***","SIGNATURE":"***","Key":"k"}})"},
+      {"any letter case, bare", "{POLICY: s3cr3t, sigNATure : abc}", "{POLICY: \"***\", sigNATure : \"***\"}"},
+      {"any letter case, escaped", R"({"\u0050OLICY":"s3cr3t","Signature":"abc"})",
+       R"({"\u0050OLICY":"***","Signature":"***"})"},
+      {"single-quoted keys and values", "{'policy': 's3cr3t, still', 'Signature':'abc'}",
+       "{'policy': \"***\", 'Signature':\"***\"}"},
+      {"single-quoted, an escape elsewhere", R"({'policy': 's3cr3t', "n": "a\"b", 'SIGNATURE': abc})",
+       R"({'policy': "***", "n": "a\"b", 'SIGNATURE': "***"})"},
+      {"form-encoded", "key=k%2F1&policy=eyJleHAi0&signature=c2lnbmVk&AWSAccessKeyId=AK",
+       "key=k%2F1&policy=***&signature=***&AWSAccessKeyId=AK"},
+      {"form-encoded, any case, first and last", "Policy=s3cr3t&x=1&SIGNATURE=abc", "Policy=***&x=1&SIGNATURE=***"},
+      {"form-encoded, an empty value", "policy=&signature=abc", "policy=***&signature=***"},
+      {"form-encoded, a backslash elsewhere", "policy=s3cr3t&note=a\\b&Signature=abc",
+       "policy=***&note=a\\b&Signature=***"},
+      {"neither a key nor a whole name",
+       "policy_id=p1&xsignature=2&a=policy&b=Signature&'policyx': 1&note='the policy'",
+       "policy_id=p1&xsignature=2&a=policy&b=Signature&'policyx': 1&note='the policy'"},
+  };
+  expectLoggedBodies(cases);
 }
 
 TEST(HttpClientBaseUrlTest, OnlyAnAbsoluteHttpUrlMakesAClient) {

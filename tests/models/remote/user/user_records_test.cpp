@@ -31,7 +31,7 @@ TEST(UserRecordsTest, TextForms) {
             "User(email=a@b.c, enableNotifications=true, id=null, name=Ann, profilePicture=pic.png, pushId=null, "
             "userType=null)");
   EXPECT_EQ(sampleResponse().toString(),
-            "UserResponse(postUrl=PostUrl(fields=Fields(awsAccessKeyId=AKIA, key=k/1, policy=pol, signature=sig), "
+            "UserResponse(postUrl=PostUrl(fields=Fields(awsAccessKeyId=AKIA, key=k/1, policy=****, signature=****), "
             "url=https://up), readUrl=https://read, user=User(email=a@b.c, enableNotifications=false, id=7, name=Ann, "
             "profilePicture=pic.png, pushId=push, userType=PREMIUM))");
 }

@@ -20,10 +20,10 @@ TEST(DisplayRecordsTest, TextForms) {
   EXPECT_EQ(userUi(std::nullopt, std::nullopt).toString(),
             "UserUi(name=Ann, email=a@b.c, notificationsEnabled=true, pictureData=null, type=Premium, pushId=null, "
             "isEmailVerified=false)");
-  // The display record shows its upload form in full, policy and signature included.
+  // The display record shows its upload form, the policy and signature masked.
   EXPECT_EQ(userUi(picture(), "p", true).toString(),
             "UserUi(name=Ann, email=a@b.c, notificationsEnabled=true, pictureData=PictureData(readUrl=https://read, "
-            "postUrl=https://up, key=k/1, awsAccessKeyId=AKIA, policy=pol, signature=sig), type=Premium, pushId=p, "
+            "postUrl=https://up, key=k/1, awsAccessKeyId=AKIA, policy=****, signature=****), type=Premium, pushId=p, "
             "isEmailVerified=true)");
 }
 
