@@ -109,10 +109,12 @@ typedef struct {
   int emits;
   pthread_t thread;
   bool started;
+  Outcome *gate; /* when set, the thread emits only once it is opened */
 } Producer;
 
 static void *produce(void *context) {
   Producer *p = context;
+  if (p->gate) awaitOutcome(p->gate);
   CVSDKObject *failure = NULL;
   for (int i = 0; i < p->count && !failure; ++i) {
     Outcome *o = &p->emitted[p->emits++];
@@ -144,6 +146,7 @@ static CVSDKObject *newFlow(Producer *p, int count, bool onThread) {
   p->onThread = onThread;
   p->emits = 0;
   p->started = false;
+  p->gate = NULL;
   for (int i = 0; i < 8; ++i) outcomeInit(&p->emitted[i]);
   CVSDKFlowFunctions functions = {sizeof(CVSDKFlowFunctions), p, NULL, startProducing};
   return CVSDKFlow_initWithFunctions(&functions);
@@ -207,15 +210,23 @@ static void collectorAnsweringTheFirstItemWithAnErrorEndsTheCollection(void) {
 }
 
 static void waitingOperationCompletesOnTheFinishingThread(void) {
+  /* The producer waits until the collect call has returned: finished before that, the operation
+   * would complete on the calling thread, as the test above shows. */
   Producer producer;
   Collector collector = {0};
   CVSDKObject *flow = newFlow(&producer, 2, true);
+  Outcome gate;
+  outcomeInit(&gate);
+  producer.gate = &gate;
   CVSDKObject *sink = newCollector(&collector);
   Outcome outcome;
   outcomeInit(&outcome);
   CVSDKFlow_collectCollector_completionHandler(flow, sink, recordOutcome, &outcome);
+  CHECK(outcomeCalls(&outcome) == 0);
+  recordOutcome(&gate, NULL);
   awaitOutcome(&outcome);
   freeProducer(&producer);
+  outcomeFree(&gate);
   CHECK(outcomeCalls(&outcome) == 1);
   CHECK(outcome.error == NULL);
   CHECK(!pthread_equal(outcome.thread, pthread_self()));
