@@ -68,7 +68,9 @@ printf '%s\n' CMAKE_DISABLE_FIND_PACKAGE_httplib:BOOL=ON CMAKE_DISABLE_FIND_PACK
 readme_lines="${readme_lines//-S ./-S \"$source_dir\"}"
 readme_lines="${readme_lines//build\/lib/\"$library_build\"}"
 readme_lines="${readme_lines//<dir>/\"$library_prefix\"}"
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+# Half the processors: the other suites run beside this one, some of them against time limits.
+cores="$(nproc)"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(( cores > 3 ? cores / 2 : 2 ))}"
 bash -euo pipefail -c "$readme_lines" > "$work/library-only.log" 2>&1 \
   || { tail -n 40 "$work/library-only.log" >&2; fail "the README's library-only build failed"; }
 if grep -E '^(HTTPLIB_|pkgcfg_lib_HTTPLIB|GTest_DIR|benchmark_DIR)' "$library_build/CMakeCache.txt" >&2; then
