@@ -1,9 +1,11 @@
 #pragma once
 // This machine's stand-ins for the user's Application Support and Documents directories:
-// $XDG_DATA_HOME (else ~/.local/share) and $XDG_DOCUMENTS_DIR (else ~/Documents).
+// $XDG_DATA_HOME (else ~/.local/share) and $XDG_DOCUMENTS_DIR (else ~/Documents), and the
+// owner-only folders and files the library keeps there.
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvanta {
 
@@ -20,5 +22,10 @@ std::optional<std::string> documentsDirectory(const EnvironmentLookup& env = pro
 // Makes `path` and every missing parent, each new one readable and writable by the owner only;
 // existing directories keep their mode. False when a directory could not be made.
 bool makeOwnerOnlyDirectories(const std::string& path);
+
+// Creates `path` anew, owner-only (whatever is there, a link or a scratch file a crash left, is
+// unlinked first and never followed), writes `bytes`, flushes them to the disk and closes: the
+// scratch step of an atomic replace. IOException when it could not.
+void writeFreshOwnerOnlyFile(const std::string& path, std::string_view bytes);
 
 }  // namespace corvanta
