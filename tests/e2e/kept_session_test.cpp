@@ -19,6 +19,7 @@
 #include "corvanta/core/di/auth_use_cases_factory.h"
 #include "corvanta/core/di/user_use_cases_factory.h"
 #include "corvanta/models/ui/user/user_ui.h"
+#include "tests/e2e/first_success.h"
 #include "tests/e2e/local_peers.h"
 #include "tests/support/id_token_claims.h"
 
@@ -27,28 +28,12 @@ extern char** environ;
 namespace corvanta {
 namespace {
 
+using testing::firstSuccess;
 using testing::LocalPeers;
 
 constexpr const char* kEmailVariable = "CORVANTA_FIRST_LAUNCH_EMAIL";
 constexpr const char* kBackendVariable = "CORVANTA_FIRST_LAUNCH_BACKEND";
 constexpr const char* kPassword = "Secret-123";
-
-template <class T>
-Task<void> keepFirst(Flow<ResultState<T>> stream, std::shared_ptr<std::optional<ResultState<T>>> item) {
-  auto keep = [item](ResultState<T> value) { *item = std::move(value); };
-  Task<void> collecting = stream.take(1).collect(keep);
-  co_await std::move(collecting);
-}
-
-template <class T>
-T firstSuccess(Flow<ResultState<T>> stream) {
-  auto item = std::make_shared<std::optional<ResultState<T>>>();
-  runBlocking(keepFirst<T>(std::move(stream), item));
-  if (!*item || !(*item)->isSuccess()) {
-    throw std::runtime_error("no success item: " + (*item ? (*item)->toString() : std::string("nothing")));
-  }
-  return *(*item)->getOrNull();
-}
 
 // Runs this test program again with only the first launch's step; its exit status.
 int runFirstLaunch(const std::string& email, const std::string& backend) {
