@@ -156,7 +156,7 @@ TEST(SharedHome, AppsSigningInAtOnceLeaveTheKeptSessionAndTheSavedTokenToOneUser
   for (const auto& email : emails) {
     ASSERT_EQ(waitFor(startApp({{kRole, "register"}, {kEmail, email}, {kBackend, peers.baseUrl()}})), 0);
   }
-  constexpr int kRounds = 24;
+  constexpr int kRounds = 32;
   int disagreed = 0;
   for (int round = 0; round < kRounds; ++round) {
     const std::string sync = peers.directory() + "/sync-" + std::to_string(round);
