@@ -87,11 +87,17 @@ TEST(SharedHome, DISABLED_App) {
     return;
   }
   if (role == "exit") {
-    const auto after = std::chrono::milliseconds(std::atoi(env(kExitAfter).c_str()));
-    std::thread([after] {
-      std::this_thread::sleep_for(after);
-      std::exit(0);
+    // The sign-ins go on in a thread of the host's while its main thread ends the process, as a
+    // host returning from main during a sign-in; a sign-in that fails as the library goes waits.
+    std::thread([anonymous] {
+      try {
+        for (;;) firstSuccess(anonymous->invoke());
+      } catch (...) {
+        for (;;) std::this_thread::sleep_for(1s);
+      }
     }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(env(kExitAfter).c_str())));
+    std::exit(0);
   }
   for (;;) firstSuccess(anonymous->invoke());
 }
