@@ -32,12 +32,6 @@ struct RestFirebaseAuth::Core {
   mutable std::mutex mutex;
   std::shared_ptr<FirebaseUser> current;
   bool sessionRead = false;
-  // Counts the changes of the current user's session; the file is written in this order.
-  std::uint64_t changes = 0;
-
-  // Taken, for the file's write alone, under the writers' lock of the session file.
-  std::mutex fileMutex;
-  std::uint64_t changesWritten = 0;  // under fileMutex
 };
 
 namespace {
@@ -254,7 +248,8 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
 };
 
 // The writers' lock of the kept session; absent without a file, or when the folder cannot be
-// locked (nothing can be written there either).
+// locked (nothing can be written there either). Every change of the file takes it before it
+// reads the state it writes, so the changes reach the file in the order they were made.
 Task<std::optional<SessionFile::Lock>> lockSession(std::shared_ptr<Core> core) {
   if (!core->sessionFile) co_return std::nullopt;
   std::optional<SessionFile::Lock> held;
@@ -262,24 +257,23 @@ Task<std::optional<SessionFile::Lock>> lockSession(std::shared_ptr<Core> core) {
     Task<SessionFile::Lock> locking = core->sessionFile->lock();
     held.emplace(co_await std::move(locking));
   } catch (const IOException&) {
+    // Left absent: the caller keeps nothing.
   }
   co_return held;
 }
 
-// Writes the session of change number `change`, the lock held, unless a later change is written
-// already. A file that cannot be written is removed, so that a later launch finds nobody rather
-// than a user signed in before.
-void keep(Core& core, std::uint64_t change, const KeptSession& session, const std::optional<SessionFile::Lock>& held) {
+// Writes the session, the lock held. A file that cannot be written is removed, so that a later
+// launch finds nobody rather than a user signed in before.
+void keep(const Core& core, const KeptSession& session, const std::optional<SessionFile::Lock>& held) {
   if (!core.sessionFile) return;
-  std::lock_guard lock(core.fileMutex);
-  if (change <= core.changesWritten) return;
-  core.changesWritten = change;
   try {
-    if (!held) throw IOException(std::optional<std::string>("The kept session's folder cannot be locked"));
-    core.sessionFile->write(session, *held);
+    if (held) {
+      core.sessionFile->write(session, *held);
+      return;
+    }
   } catch (...) {
-    core.sessionFile->remove();
   }
+  core.sessionFile->remove();
 }
 
 // The user becomes the current user, in memory and in the file. The lock comes first, so a
@@ -287,16 +281,14 @@ void keep(Core& core, std::uint64_t change, const KeptSession& session, const st
 Task<void> switchTo(std::shared_ptr<Core> core, std::shared_ptr<RestFirebaseUser> user) {
   Task<std::optional<SessionFile::Lock>> locking = lockSession(core);
   std::optional<SessionFile::Lock> held = co_await std::move(locking);
-  std::uint64_t change;
   KeptSession session;
   {
     std::lock_guard lock(core->mutex);
     core->sessionRead = true;
     core->current = user;
-    change = ++core->changes;
     session = user->kept();
   }
-  keep(*core, change, session, held);
+  keep(*core, session, held);
 }
 
 // After a refresh: the file follows the current user's new tokens while it names that user.
@@ -304,18 +296,16 @@ Task<void> keepIfCurrent(std::shared_ptr<Core> core, const RestFirebaseUser* use
   Task<std::optional<SessionFile::Lock>> locking = lockSession(core);
   std::optional<SessionFile::Lock> held = co_await std::move(locking);
   if (!held) co_return;
-  std::uint64_t change;
   KeptSession session;
   {
     std::lock_guard lock(core->mutex);
     if (core->current.get() != user) co_return;
-    change = ++core->changes;
     session = user->kept();
   }
   // Another process's later sign-in, or a sign-out by deleting the file, is not undone.
   std::optional<KeptSession> kept = core->sessionFile->read();
   if (!kept || kept->uid != session.uid) co_return;
-  keep(*core, change, session, held);
+  keep(*core, session, held);
 }
 
 // A durable write of the current user's sign-in, ordered with the session's writes.
