@@ -242,7 +242,7 @@ void SessionFile::write(const KeptSession& session, const Lock&) const {
     ::unlink(scratch.c_str());
     throw;
   }
-  removeScratch();
+  removeScratch();  // those an earlier version's killed writes left under names of their own
   // The rename itself on the disk, so a crash cannot bring the previous user back.
   Fd folder(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0 || ::fsync(folder.get()) != 0) ioFailure("Unable to flush", directory_, errno);
