@@ -156,7 +156,7 @@ Any findIdentity(const void* key) {
   return nullptr;
 }
 
-Any registerIdentity(const void* key, Any fresh) {
+Any registerIdentity(const void* key, Any fresh, bool forProcess) {
   if (!fresh) return fresh;
   auto& map = identityMap();
   std::lock_guard lock(map.mutex);
@@ -166,6 +166,8 @@ Any registerIdentity(const void* key, Any fresh) {
     it->second = fresh.get();  // the registered one is dying: this one takes its place
   }
   IdentityAccess::setKey(*fresh, key);
+  // Under the map's lock: whoever finds it afterwards sees it immortal.
+  if (forProcess) fresh->makeImmortal();
   return fresh;
 }
 

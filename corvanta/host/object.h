@@ -127,14 +127,16 @@ Ref<T> make(Args&&... args) {
 // The live handle registered for `key` with a new reference, or null.
 Any findIdentity(const void* key);
 // Registers `fresh` under `key` unless a live handle is there already; answers the one that
-// stays registered (then `fresh` is dropped).
-Any registerIdentity(const void* key, Any fresh);
+// stays registered (then `fresh` is dropped). A handle registered `forProcess` becomes immortal
+// as it is registered, before any other thread can find it; a `fresh` that lost the race to
+// another thread's is still mortal, so dropping it frees it.
+Any registerIdentity(const void* key, Any fresh, bool forProcess = false);
 
 // The handle of a library object with identity: the registered one, else `make()`.
 template <class Make>
-Any identityObject(const void* key, Make&& make) {
+Any identityObject(const void* key, Make&& make, bool forProcess = false) {
   if (Any found = findIdentity(key)) return found;
-  return registerIdentity(key, Any(std::forward<Make>(make)()));
+  return registerIdentity(key, Any(std::forward<Make>(make)()), forProcess);
 }
 
 }  // namespace corvanta::host

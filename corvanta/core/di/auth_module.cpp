@@ -26,6 +26,7 @@
 #include "corvanta/domain/auth/register_email_use_case.h"
 #include "corvanta/domain/auth/send_email_verification_use_case.h"
 #include "corvanta/domain/auth/token_use_case.h"
+#include "corvanta/platform/firebase/firebase_auth.h"
 
 namespace corvanta {
 
@@ -42,7 +43,7 @@ std::shared_ptr<const Module> makeAuthModule() {
   m->single<AuthDataSource>([](Scope& s) {
     auto authApi = s.get<AuthApi>();
     auto dataStoreApi = s.get<DataStoreApi>();
-    return std::make_shared<AuthDataSourceImpl>(std::move(authApi), std::move(dataStoreApi));
+    return std::make_shared<AuthDataSourceImpl>(std::move(authApi), std::move(dataStoreApi), FirebaseAuth::shared());
   });
   m->single<AuthRepository>([](Scope& s) {
     auto userDataSource = s.get<UserDataSource>();

@@ -47,16 +47,13 @@ CORVANTA_USE_CASE_HOST_SHARED(UserInfoUseCase, CVSDKUserInfoUseCase)
 namespace corvanta::host {
 
 // The handle of an object that lives for the process (a dispatcher, a use case the container
-// holds), for getters that lend it: made immortal before anyone else can see it, so that the
-// lent pointer never dangles.
+// holds), for getters that lend it: registered immortal before anyone else can see it, so that
+// the lent pointer never dangles; threads that made one at the same moment free theirs.
 template <class T>
 CVSDKObject* lentForProcess(std::shared_ptr<T> object) {
   const void* key = identityKey(object.get());
-  Any handle = identityObject(key, [&] {
-    auto fresh = make<SharedObject<T>>(HostShared<T>::cls(), std::move(object));
-    fresh->makeImmortal();
-    return fresh;
-  });
+  Any handle = identityObject(
+      key, [&] { return make<SharedObject<T>>(HostShared<T>::cls(), std::move(object)); }, true);
   return handle.get();
 }
 

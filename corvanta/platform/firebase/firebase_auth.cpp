@@ -12,4 +12,10 @@ std::shared_ptr<FirebaseAuth> FirebaseAuth::shared() {
   return *auth;
 }
 
+Task<bool> FirebaseAuth::whileCurrentUserKept(std::function<Task<void>()> write) {
+  Task<void> writing = write();
+  co_await std::move(writing);
+  co_return true;
+}
+
 }  // namespace corvanta

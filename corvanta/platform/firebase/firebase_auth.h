@@ -7,6 +7,7 @@
 // Every call that waits holds no thread, and it resumes on the dispatcher of the task that awaits
 // it (the transport's contract), never on a pool of its own: a caller blocked in runBlocking on an
 // I/O worker gets its answer on that nested loop even when every I/O worker is blocked.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,12 @@ class FirebaseAuth {
   virtual Task<std::shared_ptr<FirebaseUser>> signInAnonymously() = 0;
   virtual Task<std::shared_ptr<FirebaseUser>> signInWithCredential(FirebaseCredential credential) = 0;
   virtual Task<void> sendPasswordReset(std::string email) = 0;
+
+  // Runs `write`, a durable write that goes with the current user's sign-in (its ID token saved
+  // in the settings), ordered with the writes of the kept session by every process sharing it:
+  // unless the kept session names another user, as after a later sign-in by another process,
+  // which then wins both. True when `write` ran. By default it just runs.
+  virtual Task<bool> whileCurrentUserKept(std::function<Task<void>()> write);
 };
 
 }  // namespace corvanta

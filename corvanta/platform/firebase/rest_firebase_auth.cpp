@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "corvanta/core/error/throwable.h"
 #include "corvanta/core/text/text.h"
 #include "corvanta/platform/firebase/auth_error_code.h"
 #include "corvanta/platform/firebase/auth_service_error.h"
@@ -30,11 +32,6 @@ struct RestFirebaseAuth::Core {
   mutable std::mutex mutex;
   std::shared_ptr<FirebaseUser> current;
   bool sessionRead = false;
-  // Counts the changes of the current user's session; the file is written in this order.
-  std::uint64_t changes = 0;
-
-  std::mutex fileMutex;
-  std::uint64_t changesWritten = 0;  // under fileMutex
 };
 
 namespace {
@@ -166,7 +163,7 @@ Clock::time_point expiryOf(const Json& answer, const char* field) {
 }
 
 class RestFirebaseUser;
-void keepIfCurrent(Core& core, const RestFirebaseUser* user);
+Task<void> keepIfCurrent(std::shared_ptr<Core> core, const RestFirebaseUser* user);
 
 class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_from_this<RestFirebaseUser> {
  public:
@@ -226,7 +223,10 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
     }
     // The kept session changes with the refresh token. A new ID token alone is not written: every
     // backend request forces a refresh, and the kept ID token stays valid with its own expiry.
-    if (rotated) keepIfCurrent(*self->core_, self.get());
+    if (rotated) {
+      Task<void> keeping = keepIfCurrent(self->core_, self.get());
+      co_await std::move(keeping);
+    }
     co_return idToken;
   }
 
@@ -247,46 +247,84 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
   Tokens tokens_;
 };
 
-// Writes the session of change number `change`, unless a later change is written already. A file
-// that cannot be written is removed, so that a later launch finds nobody rather than a user
-// signed in before.
-void keep(Core& core, std::uint64_t change, const KeptSession& session) {
-  if (!core.sessionFile) return;
-  std::lock_guard lock(core.fileMutex);
-  if (change <= core.changesWritten) return;
-  core.changesWritten = change;
+// The writers' lock of the kept session; absent without a file, or when the folder cannot be
+// locked (nothing can be written there either). Every change of the file takes it before it
+// reads the state it writes, so the changes reach the file in the order they were made.
+Task<std::optional<SessionFile::Lock>> lockSession(std::shared_ptr<Core> core) {
+  if (!core->sessionFile) co_return std::nullopt;
+  std::optional<SessionFile::Lock> held;
   try {
-    core.sessionFile->write(session);
+    Task<SessionFile::Lock> locking = core->sessionFile->lock();
+    held.emplace(co_await std::move(locking));
+  } catch (const IOException&) {
+    // Left absent: the caller keeps nothing.
+  }
+  co_return held;
+}
+
+// Writes the session, the lock held. A file that cannot be written is removed, so that a later
+// launch finds nobody rather than a user signed in before.
+void keep(const Core& core, const KeptSession& session, const std::optional<SessionFile::Lock>& held) {
+  if (!core.sessionFile) return;
+  try {
+    if (held) {
+      core.sessionFile->write(session, *held);
+      return;
+    }
   } catch (...) {
-    core.sessionFile->remove();
   }
+  core.sessionFile->remove();
 }
 
-// The user becomes the current user, in memory and in the file.
-void switchTo(Core& core, const std::shared_ptr<RestFirebaseUser>& user) {
-  std::uint64_t change;
+// The user becomes the current user, in memory and in the file. The lock comes first, so a
+// sign-in cancelled while it waits changes neither.
+Task<void> switchTo(std::shared_ptr<Core> core, std::shared_ptr<RestFirebaseUser> user) {
+  Task<std::optional<SessionFile::Lock>> locking = lockSession(core);
+  std::optional<SessionFile::Lock> held = co_await std::move(locking);
   KeptSession session;
   {
-    std::lock_guard lock(core.mutex);
-    core.sessionRead = true;
-    core.current = user;
-    change = ++core.changes;
+    std::lock_guard lock(core->mutex);
+    core->sessionRead = true;
+    core->current = user;
     session = user->kept();
   }
-  keep(core, change, session);
+  keep(*core, session, held);
 }
 
-// After a refresh: the file follows the current user's new tokens, never another user's.
-void keepIfCurrent(Core& core, const RestFirebaseUser* user) {
-  std::uint64_t change;
+// After a refresh: the file follows the current user's new tokens while it names that user.
+Task<void> keepIfCurrent(std::shared_ptr<Core> core, const RestFirebaseUser* user) {
+  Task<std::optional<SessionFile::Lock>> locking = lockSession(core);
+  std::optional<SessionFile::Lock> held = co_await std::move(locking);
+  if (!held) co_return;
   KeptSession session;
   {
-    std::lock_guard lock(core.mutex);
-    if (core.current.get() != user) return;
-    change = ++core.changes;
+    std::lock_guard lock(core->mutex);
+    if (core->current.get() != user) co_return;
     session = user->kept();
   }
-  keep(core, change, session);
+  // Another process's later sign-in, or a sign-out by deleting the file, is not undone.
+  std::optional<KeptSession> kept = core->sessionFile->read();
+  if (!kept || kept->uid != session.uid) co_return;
+  keep(*core, session, held);
+}
+
+// A durable write of the current user's sign-in, ordered with the session's writes.
+Task<bool> runWhileKept(std::shared_ptr<Core> core, std::function<Task<void>()> write) {
+  Task<std::optional<SessionFile::Lock>> locking = lockSession(core);
+  std::optional<SessionFile::Lock> held = co_await std::move(locking);
+  if (held) {
+    std::shared_ptr<FirebaseUser> current;
+    {
+      std::lock_guard lock(core->mutex);
+      current = core->current;
+    }
+    // A file gone (its write failed, or the user deleted it) leaves nobody else to win.
+    std::optional<KeptSession> kept = core->sessionFile->read();
+    if (current && kept && kept->uid != current->uid()) co_return false;
+  }
+  Task<void> writing = write();
+  co_await std::move(writing);
+  co_return true;
 }
 
 std::shared_ptr<FirebaseUser> userOfKept(const std::shared_ptr<Core>& core, KeptSession kept) {
@@ -348,7 +386,8 @@ Task<std::shared_ptr<FirebaseUser>> signInWith(std::shared_ptr<Core> core, std::
   if (auto found = account.find("emailVerified"); found != account.end() && found->is_boolean()) verified = found->get<bool>();
 
   auto user = std::make_shared<RestFirebaseUser>(core, std::move(uid), std::move(email), verified, std::move(tokens));
-  switchTo(*core, user);
+  Task<void> switching = switchTo(core, user);
+  co_await std::move(switching);
   co_return user;
 }
 
@@ -420,5 +459,9 @@ Task<std::shared_ptr<FirebaseUser>> RestFirebaseAuth::signInWithCredential(Fireb
 }
 
 Task<void> RestFirebaseAuth::sendPasswordReset(std::string email) { return sendReset(core_, std::move(email)); }
+
+Task<bool> RestFirebaseAuth::whileCurrentUserKept(std::function<Task<void>()> write) {
+  return runWhileKept(core_, std::move(write));
+}
 
 }  // namespace corvanta

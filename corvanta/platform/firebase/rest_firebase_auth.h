@@ -23,8 +23,9 @@ class RestFirebaseAuth final : public FirebaseAuth {
   static constexpr std::size_t kMaxTokenBytes = kMaxAuthTokenBytes;
 
   // With a `sessionDirectory`, the current user is kept in a SessionFile there: read when it is
-  // first asked for, replaced at every sign-in and at every token refresh of the current user.
-  // Without one, the current user lives in memory only.
+  // first asked for, replaced at every sign-in, and at every token refresh of the current user
+  // while the file still names that user (another process's later sign-in, or a sign-out by
+  // deleting the file, is not undone). Without one, the current user lives in memory only.
   RestFirebaseAuth(FirebaseAuthSettings settings, std::shared_ptr<HttpTransport> transport,
                    std::optional<std::string> sessionDirectory = std::nullopt);
   // Lets go of the current user, which holds the client's state in turn.
@@ -38,6 +39,9 @@ class RestFirebaseAuth final : public FirebaseAuth {
   Task<std::shared_ptr<FirebaseUser>> signInAnonymously() override;
   Task<std::shared_ptr<FirebaseUser>> signInWithCredential(FirebaseCredential credential) override;
   Task<void> sendPasswordReset(std::string email) override;
+  // Under the kept session's lock, and only while the file names no other user than the current
+  // one; without a kept session it just runs.
+  Task<bool> whileCurrentUserKept(std::function<Task<void>()> write) override;
 
   struct Core;
 

@@ -1,16 +1,21 @@
 #include "corvanta/platform/firebase/session_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "corvanta/core/coroutines/delay.h"
 #include "corvanta/core/error/throwable.h"
 
 namespace corvanta {
@@ -20,6 +25,10 @@ using Json = nlohmann::json;
 
 constexpr int kFormatVersion = 1;
 constexpr const char* kFileName = "current_user.json";
+// Beside the file: the scratch file of a write, and the writers' lock. Scratch files of earlier
+// versions carried a process id and a count after the same prefix.
+constexpr const char* kScratchSuffix = ".tmp";
+constexpr const char* kLockSuffix = ".lock";
 // A sound file is a few KiB at most.
 constexpr off_t kMaxFileBytes = 64 * 1024;
 
@@ -56,16 +65,17 @@ const std::string* boundedText(const Json& object, const char* field, std::size_
   return &value;
 }
 
-void writeAll(int fd, std::string_view bytes, const std::string& path) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ioFailure("Unable to write", path, errno);
-    }
-    written += static_cast<std::size_t>(n);
+// The names of the scratch files in the folder, this version's and those of earlier ones.
+std::vector<std::string> scratchFilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* folder = ::opendir(directory.c_str());
+  if (folder == nullptr) return names;
+  const std::string prefix = std::string(kFileName) + kScratchSuffix;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (std::string_view(entry->d_name).starts_with(prefix)) names.emplace_back(entry->d_name);
   }
+  ::closedir(folder);
+  return names;
 }
 
 // The folder exists, is ours, and is ours alone (a folder we made wider by hand is narrowed).
@@ -78,6 +88,17 @@ void prepareDirectory(const std::string& directory) {
 }
 
 }  // namespace
+
+// A scratch file found while nobody holds the lock was left by a write that never ended (killed,
+// or cut short by the process's exit); it still holds a working refresh token.
+void SessionFile::removeLeftScratch() const noexcept {
+  if (scratchFilesIn(directory_).empty()) return;
+  try {
+    if (std::optional<Lock> held = tryLock()) removeScratch();
+  } catch (...) {
+    // A folder that cannot be locked is one the read finds nobody in either.
+  }
+}
 
 SessionFile::SessionFile(std::string directory, std::string service)
     : directory_(std::move(directory)), service_(std::move(service)), path_(directory_ + "/" + kFileName) {}
@@ -148,6 +169,7 @@ std::optional<KeptSession> SessionFile::decode(std::string_view bytes, std::stri
 std::optional<KeptSession> SessionFile::read() const {
   struct stat folder {};
   if (::lstat(directory_.c_str(), &folder) != 0 || !ownerOnly(folder, true)) return std::nullopt;
+  removeLeftScratch();
   Fd file(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return std::nullopt;
   struct stat st {};
@@ -167,33 +189,70 @@ std::optional<KeptSession> SessionFile::read() const {
   return decode(bytes, service_);
 }
 
-void SessionFile::write(const KeptSession& session) const {
-  prepareDirectory(directory_);
-  static std::atomic<unsigned> serial{0};
-  const std::string scratch =
-      path_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-  // O_EXCL with O_NOFOLLOW: a file or link planted under the scratch name is never opened; one
-  // left by an earlier crash of this process id is removed (the link itself) and created afresh.
-  int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 && errno == EEXIST && ::unlink(scratch.c_str()) == 0) {
-    fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+SessionFile::Lock::Lock(Lock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+SessionFile::Lock& SessionFile::Lock::operator=(Lock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
   }
-  if (fd < 0) ioFailure("Unable to create", scratch, errno);
-  Fd file(fd);
+  return *this;
+}
+
+// The descriptor is the lock's only one (close-on-exec), so closing it frees the lock.
+SessionFile::Lock::~Lock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<SessionFile::Lock> SessionFile::tryLock() const {
+  prepareDirectory(directory_);
+  const std::string lockPath = path_ + kLockSuffix;
+  Fd file(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) ioFailure("Unable to open", lockPath, errno);
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !ownerOnly(st, false)) {
+    ioFailure("Not a file of this user alone:", lockPath, EPERM);
+  }
+  while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return std::nullopt;
+    ioFailure("Unable to lock", lockPath, errno);
+  }
+  return Lock(file.release());
+}
+
+Task<SessionFile::Lock> SessionFile::lock() const {
+  constexpr auto kLongestPause = std::chrono::milliseconds(16);
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (std::optional<Lock> held = tryLock()) co_return std::move(*held);
+    Task<void> pausing = delay(pause);
+    co_await std::move(pausing);
+    pause = std::min(pause * 2, kLongestPause);
+  }
+}
+
+void SessionFile::write(const KeptSession& session, const Lock&) const {
+  prepareDirectory(directory_);
+  const std::string scratch = path_ + kScratchSuffix;
   try {
-    writeAll(file.get(), encode(session, service_), scratch);
-    if (::fsync(file.get()) != 0) ioFailure("Unable to flush", scratch, errno);
-    if (::close(file.release()) != 0) ioFailure("Unable to close", scratch, errno);
+    writeFreshOwnerOnlyFile(scratch, encode(session, service_));
     if (::rename(scratch.c_str(), path_.c_str()) != 0) ioFailure("Unable to rename " + scratch + " to", path_, errno);
   } catch (...) {
     ::unlink(scratch.c_str());
     throw;
   }
+  removeScratch();  // those an earlier version's killed writes left under names of their own
   // The rename itself on the disk, so a crash cannot bring the previous user back.
   Fd folder(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0 || ::fsync(folder.get()) != 0) ioFailure("Unable to flush", directory_, errno);
 }
 
 bool SessionFile::remove() const noexcept { return ::unlink(path_.c_str()) == 0 || errno == ENOENT; }
+
+// Only under the lock: a scratch file is then never one a write is still filling.
+void SessionFile::removeScratch() const noexcept {
+  for (const std::string& name : scratchFilesIn(directory_)) ::unlink((directory_ + "/" + name).c_str());
+}
 
 }  // namespace corvanta

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -496,6 +498,83 @@ TEST_F(KeptSessionTest, OnlyAnOwnerOnlyFileInAnOwnerOnlyFolderIsTrusted) {
   std::stringstream kept;
   kept << in.rdbuf();
   EXPECT_EQ(kept.str(), text);
+}
+
+// Two clients on one folder stand for two processes of the app sharing a home.
+TEST_F(KeptSessionTest, ARefreshNeverUndoesAnotherClientsSignInNorASignOut) {
+  auto first = client();
+  auto firstUser = signIn(*first, "u1", "1");
+  signIn(*client(), "u2", "2");
+  // The first client's refresh brings a new refresh token: the file stays the later sign-in's.
+  transport->answer(200, R"({"id_token":"id-1b","refresh_token":"refresh-1b","expires_in":"3600"})");
+  runBlocking(firstUser->getIdToken(true));
+  EXPECT_EQ(keptRefreshToken(), "refresh-2");
+
+  // Deleting the file signs out on this machine; a refresh of a running client does not undo it.
+  auto running = client();
+  auto user = running->currentUser();
+  ASSERT_NE(user, nullptr);
+  ASSERT_TRUE(std::filesystem::remove(file));
+  transport->answer(200, R"({"id_token":"id-2b","refresh_token":"refresh-2b","expires_in":"3600"})");
+  runBlocking(user->getIdToken(true));
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+Task<void> recordWrite(std::shared_ptr<int> writes) {
+  ++*writes;
+  co_return;
+}
+
+// A write that goes with a sign-in (its token saved in the settings) runs only while the kept
+// session names the client's own user, so the later of two sign-ins wins both files.
+TEST_F(KeptSessionTest, ASignInsOwnWriteRunsOnlyWhileTheKeptSessionIsItsUser) {
+  auto earlier = client();
+  auto later = client();
+  auto writes = std::make_shared<int>(0);
+  auto write = [writes] { return recordWrite(writes); };
+  signIn(*earlier, "u1", "1");
+  EXPECT_TRUE(runBlocking(earlier->whileCurrentUserKept(write)));
+  signIn(*later, "u2", "2");
+  EXPECT_FALSE(runBlocking(earlier->whileCurrentUserKept(write)));
+  EXPECT_TRUE(runBlocking(later->whileCurrentUserKept(write)));
+  EXPECT_EQ(*writes, 2);
+  // Without a kept file, as after a failed write, there is nobody else to win: it runs.
+  ASSERT_TRUE(std::filesystem::remove(file));
+  EXPECT_TRUE(runBlocking(earlier->whileCurrentUserKept(write)));
+  EXPECT_EQ(*writes, 3);
+}
+
+// A write killed or cut short by the process's exit leaves its scratch file, a working copy of
+// the session: the next read removes it, unless a write (another process's) holds the lock.
+TEST_F(KeptSessionTest, ScratchCopiesLeftByInterruptedWritesGoAtTheNextRead) {
+  signIn(*client(), "u1", "1");
+  const std::string copy = fileText();
+  const std::vector<std::string> scratch = {file + ".tmp", file + ".tmp-4242-0"};
+  auto plant = [&] {
+    for (const auto& path : scratch) {
+      std::ofstream(path) << copy;
+      ::chmod(path.c_str(), 0600);
+    }
+  };
+  plant();
+  {
+    // Another process's write in progress: its scratch file stays.
+    const int lock = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    ASSERT_NE(client()->currentUser(), nullptr);
+    for (const auto& path : scratch) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    ::close(lock);
+  }
+  auto restarted = client();
+  ASSERT_NE(restarted->currentUser(), nullptr);
+  EXPECT_EQ(restarted->currentUser()->uid(), "u1");
+  for (const auto& path : scratch) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  // A sign-in's write replaces a stale scratch file and leaves none.
+  plant();
+  signIn(*client(), "u2", "2");
+  for (const auto& path : scratch) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_EQ(keptRefreshToken(), "refresh-2");
 }
 
 // Nothing to keep the session in: it lives in memory, as before.

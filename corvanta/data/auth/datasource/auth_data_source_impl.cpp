@@ -1,6 +1,7 @@
 #include "corvanta/data/auth/datasource/auth_data_source_impl.h"
 
 #include <exception>
+#include <functional>
 
 #include "corvanta/core/coroutines/flow.h"
 
@@ -15,9 +16,17 @@ Task<void> saveToken(std::shared_ptr<DataStoreApi> dataStoreApi, std::string tok
   co_await std::move(saving);
 }
 
-Task<void> signInThenSave(Task<std::string> signingIn, std::shared_ptr<DataStoreApi> dataStoreApi) {
+Task<void> signInThenSave(Task<std::string> signingIn, std::shared_ptr<DataStoreApi> dataStoreApi,
+                          std::shared_ptr<FirebaseAuth> sessionKeeper) {
   std::string token = co_await std::move(signingIn);
-  Task<void> saving = saveToken(std::move(dataStoreApi), std::move(token));
+  if (!sessionKeeper) {
+    Task<void> saving = saveToken(std::move(dataStoreApi), std::move(token));
+    co_await std::move(saving);
+    co_return;
+  }
+  // Skipped when another process signed in since: its own save follows its kept session.
+  std::function<Task<void>()> save = [dataStoreApi, token] { return saveToken(dataStoreApi, token); };
+  Task<bool> saving = sessionKeeper->whileCurrentUserKept(std::move(save));
   co_await std::move(saving);
 }
 
@@ -68,29 +77,34 @@ Task<std::string> tokenStep(std::shared_ptr<AuthApi> authApi, std::shared_ptr<Da
 
 }  // namespace
 
-AuthDataSourceImpl::AuthDataSourceImpl(std::shared_ptr<AuthApi> authApi, std::shared_ptr<DataStoreApi> dataStoreApi)
-    : authApi_(std::move(authApi)), dataStoreApi_(std::move(dataStoreApi)) {}
+AuthDataSourceImpl::AuthDataSourceImpl(std::shared_ptr<AuthApi> authApi, std::shared_ptr<DataStoreApi> dataStoreApi,
+                                       std::shared_ptr<FirebaseAuth> sessionKeeper)
+    : authApi_(std::move(authApi)), dataStoreApi_(std::move(dataStoreApi)), sessionKeeper_(std::move(sessionKeeper)) {}
 
 Task<void> AuthDataSourceImpl::facebookLogin(std::optional<AnyValue> context) {
-  return signInThenSave(authApi_->facebookLogin(std::move(context)), dataStoreApi_);
+  return signInThenSave(authApi_->facebookLogin(std::move(context)), dataStoreApi_, sessionKeeper_);
 }
 
 Task<void> AuthDataSourceImpl::forgotPassword(std::string email) { return authApi_->forgotPassword(std::move(email)); }
 
 Task<void> AuthDataSourceImpl::googleLogin(std::string idToken) {
-  return signInThenSave(authApi_->processGoogleLogin(std::move(idToken)), dataStoreApi_);
+  return signInThenSave(authApi_->processGoogleLogin(std::move(idToken)), dataStoreApi_, sessionKeeper_);
 }
 
 Task<bool> AuthDataSourceImpl::isEmailVerified() { return authApi_->isEmailVerified(); }
 
-Task<void> AuthDataSourceImpl::loginAnonymous() { return signInThenSave(authApi_->loginAnonymous(), dataStoreApi_); }
+Task<void> AuthDataSourceImpl::loginAnonymous() {
+  return signInThenSave(authApi_->loginAnonymous(), dataStoreApi_, sessionKeeper_);
+}
 
 Task<void> AuthDataSourceImpl::loginWithCredentials(std::string email, std::string password) {
-  return signInThenSave(authApi_->loginWithCredentials(std::move(email), std::move(password)), dataStoreApi_);
+  return signInThenSave(authApi_->loginWithCredentials(std::move(email), std::move(password)), dataStoreApi_,
+                        sessionKeeper_);
 }
 
 Task<void> AuthDataSourceImpl::registerUserCredentials(std::string email, std::string password) {
-  return signInThenSave(authApi_->registerUserCredentials(std::move(email), std::move(password)), dataStoreApi_);
+  return signInThenSave(authApi_->registerUserCredentials(std::move(email), std::move(password)), dataStoreApi_,
+                        sessionKeeper_);
 }
 
 Task<void> AuthDataSourceImpl::sendEmailVerification() { return authApi_->verifyEmail(); }

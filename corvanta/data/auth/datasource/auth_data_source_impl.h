@@ -6,12 +6,18 @@
 #include "corvanta/data/auth/datasource/auth_data_source.h"
 #include "corvanta/data/auth/remote/auth_api.h"
 #include "corvanta/data/core/datastore/data_store_api.h"
+#include "corvanta/platform/firebase/firebase_auth.h"
 
 namespace corvanta {
 
 class AuthDataSourceImpl final : public AuthDataSource {
  public:
-  AuthDataSourceImpl(std::shared_ptr<AuthApi> authApi, std::shared_ptr<DataStoreApi> dataStoreApi);
+  // `sessionKeeper`, when given, is the authentication client that keeps the signed-in user
+  // across launches: a sign-in's token is then saved under its lock and only while its kept
+  // session still names this process's user, so that processes sharing a home that sign in at
+  // once end with the kept session and the saved token of one user, the last to sign in.
+  AuthDataSourceImpl(std::shared_ptr<AuthApi> authApi, std::shared_ptr<DataStoreApi> dataStoreApi,
+                     std::shared_ptr<FirebaseAuth> sessionKeeper = nullptr);
 
   Task<void> facebookLogin(std::optional<AnyValue> context) override;
   Task<void> forgotPassword(std::string email) override;
@@ -31,6 +37,7 @@ class AuthDataSourceImpl final : public AuthDataSource {
  private:
   std::shared_ptr<AuthApi> authApi_;
   std::shared_ptr<DataStoreApi> dataStoreApi_;
+  std::shared_ptr<FirebaseAuth> sessionKeeper_;
 };
 
 }  // namespace corvanta

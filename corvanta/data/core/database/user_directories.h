@@ -1,6 +1,7 @@
 #pragma once
 // This machine's stand-ins for the user's Application Support and Documents directories:
-// $XDG_DATA_HOME (else ~/.local/share) and $XDG_DOCUMENTS_DIR (else ~/Documents).
+// $XDG_DATA_HOME (else ~/.local/share) and $XDG_DOCUMENTS_DIR (else ~/Documents), and the
+// owner-only folders and files the library keeps there.
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,5 +27,10 @@ std::string noDocumentsDirectoryMessage(std::string_view purpose);
 // Makes `path` and every missing parent, each new one readable and writable by the owner only;
 // existing directories keep their mode. False when a directory could not be made.
 bool makeOwnerOnlyDirectories(const std::string& path);
+
+// Creates `path` anew, owner-only (whatever is there, a link or a scratch file a crash left, is
+// unlinked first and never followed), writes `bytes`, flushes them to the disk and closes: the
+// scratch step of an atomic replace. IOException when it could not.
+void writeFreshOwnerOnlyFile(const std::string& path, std::string_view bytes);
 
 }  // namespace corvanta

@@ -54,30 +54,7 @@ void PreferencesFileSystem::createDirectories(const std::string& path) {
 }
 
 void PreferencesFileSystem::writeFile(const std::string& path, std::string_view bytes) {
-  // Always a new file: an open that may find something at `path` could follow a link planted
-  // there, or write into a file someone else holds open. Whatever is there (a scratch file left
-  // by a crash, or a planted link) is unlinked, which never follows a link, and the open tried
-  // again.
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  Fd file{::open(path.c_str(), kFlags, 0600)};
-  for (int attempt = 0; file.fd < 0 && errno == EEXIST && attempt < 3; ++attempt) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) ioFailure("Unable to delete", path, errno);
-    file.fd = ::open(path.c_str(), kFlags, 0600);
-  }
-  if (file.fd < 0) ioFailure("Unable to create", path, errno);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ioFailure("Unable to write", path, errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  // On the disk before the rename, so a crash cannot leave an empty file in its place.
-  if (::fsync(file.fd) != 0) ioFailure("Unable to flush", path, errno);
-  const int fd = std::exchange(file.fd, -1);
-  if (::close(fd) != 0) ioFailure("Unable to close", path, errno);
+  writeFreshOwnerOnlyFile(path, bytes);
 }
 
 void PreferencesFileSystem::rename(const std::string& from, const std::string& to) {
