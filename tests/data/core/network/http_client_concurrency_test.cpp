@@ -63,12 +63,12 @@ Task<std::string> fetchToken(std::string gateUrl) {
   co_return response.body == "all" ? std::string(kToken) : "gate-" + response.body;
 }
 
-TEST(HttpClientConcurrencyTest, TokensAnsweredLaterReachRequestsWhileEveryIoWorkerWaitsForOne) {
+TEST(HttpClientConcurrencyTest, TokensAnsweredLaterReachMoreRequestsThanIoWorkers) {
   const int workers = static_cast<int>(Dispatchers::ioThreadCount());
   const int requests = 2 * workers;
   auto backend = TestBackend::withToken(kToken, 2 * requests + 16);
-  // No token answers before every I/O worker is blocked in its token wait; a request whose
-  // token the gate did not release is refused by the backend and counts as failed.
+  // No token answers before as many token requests wait together as the pool has workers; a
+  // request whose token the gate did not release is refused by the backend and counts as failed.
   const std::string gateUrl = backend.baseUrl() + "/control/gate?waiters=" + std::to_string(workers);
   auto auth = std::make_shared<TestAuthApi>([gateUrl] { return fetchToken(gateUrl); });
   auto client = std::make_shared<HttpClient>(backend.baseUrl(), auth);
