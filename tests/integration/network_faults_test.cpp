@@ -180,6 +180,8 @@ TEST(NetworkFaultsTokenServiceTest, ConcurrencyAHungTokenServiceFreezesNoLocalWo
   const bool settingsSaved = endsWithin(settings.save(AppInfo(false, "saved", LocalType::PREMIUM)), 5000ms);
   const bool settingsRead = endsWithin(settings.settings().first(), 5000ms);
   const int endedBeforeCancel = outcomes.done();
+  const int tokenRequestsMade = tokenRequests();
+  const int connectionsHeld = connectionsTo(backend.baseUrl());
 
   started = Clock::now();
   for (auto& job : jobs) job->cancel();
@@ -188,7 +190,12 @@ TEST(NetworkFaultsTokenServiceTest, ConcurrencyAHungTokenServiceFreezesNoLocalWo
     allEnded = std::all_of(jobs.begin(), jobs.end(), [](const auto& job) { return job->isCompleted(); });
     if (!allEnded) std::this_thread::sleep_for(1ms);
   }
-  const int tokenRequestsMade = tokenRequests();
+  // The token request goes with the last read that waited for it: its connection is closed.
+  int connections = connectionsTo(backend.baseUrl());
+  for (started = Clock::now(); connections > 0 && Clock::now() - started < 2s;) {
+    std::this_thread::sleep_for(10ms);
+    connections = connectionsTo(backend.baseUrl());
+  }
 
   EXPECT_TRUE(settingsSaved) << "no free I/O worker";
   EXPECT_TRUE(settingsRead) << "no free I/O worker";
@@ -196,6 +203,8 @@ TEST(NetworkFaultsTokenServiceTest, ConcurrencyAHungTokenServiceFreezesNoLocalWo
   EXPECT_EQ(endedBeforeCancel, 0);
   EXPECT_TRUE(allEnded) << "cancelled reads still waiting";
   EXPECT_EQ(tokenRequestsMade, 1) << "one user, one token request in flight";
+  EXPECT_EQ(connectionsHeld, 1);
+  EXPECT_EQ(connections, 0);
 }
 
 TEST_F(NetworkFaultsTest, AFinalInformationalStatusFailsTheStatusCheck) {

@@ -1,15 +1,16 @@
 #pragma once
-// SingleFlight<T>: one run of an operation, shared by every caller that asks while it is in flight.
+// SingleFlight<T>: one run of an operation at a time, shared by every caller that asks meanwhile.
 //
-//   SingleFlight<std::string> refreshes{Dispatchers::io()};
+//   SingleFlight<std::string> refreshes;
 //   auto refresh = [self] { return refreshTokens(self); };   // named: see task.h on g++ 12
 //   std::string token = co_await refreshes.join(refresh);
 //
-// The first caller starts the run (the task `make` returns) as a job of its own on the flight's
-// dispatcher; callers that arrive before it ends wait for its outcome, value or error, instead of
-// starting another. Each caller's wait is its own: a cancelled caller leaves at once, and the run
-// goes on to its end whoever still waits (the started work is not withdrawn), so at most one run
-// is in flight at any time. Once a run has ended, the next caller starts a new one.
+// A caller that finds no run in flight runs the task `make` returns itself, in its own context,
+// as if it had awaited it directly. Callers that arrive meanwhile wait for that run's outcome,
+// value or error, instead of starting another. A waiting caller that is cancelled leaves at once.
+// When the running caller is cancelled, its run ends as its cancellation ends it (a transfer is
+// withdrawn), and the first caller still waiting runs the operation anew: there is never more
+// than one run in flight, and a caller never gets another caller's cancellation.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -19,54 +20,75 @@
 #include <utility>
 #include <vector>
 
-#include "corvanta/core/coroutines/dispatcher.h"
+#include "corvanta/core/coroutines/coroutine_context.h"
 #include "corvanta/core/coroutines/job.h"
-#include "corvanta/core/coroutines/launch.h"
 #include "corvanta/core/coroutines/suspend_cancellable.h"
 #include "corvanta/core/coroutines/task.h"
+#include "corvanta/core/error/throwable.h"
 
 namespace corvanta {
 
 template <class T>
 class SingleFlight {
  public:
-  explicit SingleFlight(std::shared_ptr<Dispatcher> dispatcher)
-      : state_(std::make_shared<State>(std::move(dispatcher))) {}
-
-  // The outcome of the run in flight, or of a new run of `make()` when none is. `make` is called
-  // on the joining thread, only by the caller that starts the run.
+  // The outcome of the run in flight, or of a run of `make()` by this caller when none is.
   template <class Make>
     requires std::is_invocable_r_v<Task<T>, Make&>
   Task<T> join(Make make) {
-    return waitFor(state_, std::move(make));
+    return joinOrRun(state_, std::move(make));
   }
 
  private:
-  struct State {
-    explicit State(std::shared_ptr<Dispatcher> d) : dispatcher(std::move(d)) {}
+  // A waiter's answer: the run's value, or none when the waiter is to run the operation itself.
+  using Turn = std::optional<T>;
 
-    const std::shared_ptr<Dispatcher> dispatcher;
+  struct State {
     std::mutex mutex;
     bool running = false;
     std::uint64_t nextWaiter = 0;
-    std::vector<std::pair<std::uint64_t, Completion<T>>> waiters;
+    std::vector<std::pair<std::uint64_t, Completion<Turn>>> waiters;
   };
 
   template <class Make>
-  static Task<T> waitFor(std::shared_ptr<State> state, Make make) {
-    auto arriving = [&state, &make](Completion<T> done) { arrive(state, make, std::move(done)); };
-    co_return co_await suspendCancellable<T>(arriving);
+  static Task<T> joinOrRun(std::shared_ptr<State> state, Make make) {
+    auto arriving = [&state](Completion<Turn> done) { arrive(state, std::move(done)); };
+    Turn shared = co_await suspendCancellable<Turn>(arriving);
+    if (shared) co_return std::move(*shared);
+
+    CoroutineContext context = co_await currentContext();
+    std::optional<T> value;
+    std::exception_ptr error;
+    try {
+      Task<T> running = make();
+      value.emplace(co_await std::move(running));
+    } catch (const CancellationException&) {
+      error = std::current_exception();
+      // Only this caller's own cancellation passes the run on; any other ends it for everyone.
+      if (context.job && context.job->isCancelled()) {
+        passOn(*state);
+        std::rethrow_exception(error);
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    settle(*state, value, error);
+    if (error) std::rethrow_exception(error);
+    co_return std::move(*value);
   }
 
-  template <class Make>
-  static void arrive(const std::shared_ptr<State>& state, Make& make, Completion<T> done) {
+  // Runs at once inside the caller's wait: it either takes the run (answered at once with no
+  // value) or waits for the run in flight. Both under one lock, so no run ends unseen between.
+  static void arrive(const std::shared_ptr<State>& state, Completion<Turn> done) {
     std::uint64_t id;
-    bool starts;
     {
       std::lock_guard lock(state->mutex);
+      if (!state->running) {
+        state->running = true;
+        done.resume(std::nullopt);
+        return;
+      }
       id = state->nextWaiter++;
       state->waiters.emplace_back(id, done);
-      starts = !std::exchange(state->running, true);
     }
     // A caller that leaves is forgotten at once, so a long run gathers no abandoned waits.
     done.invokeOnCancellation([weak = std::weak_ptr<State>(state), id] {
@@ -75,49 +97,44 @@ class SingleFlight {
         std::erase_if(alive->waiters, [id](const auto& waiter) { return waiter.first == id; });
       }
     });
-    if (!starts) return;
-    Task<T> run;
-    try {
-      run = make();
-    } catch (...) {
-      settle(*state, std::nullopt, std::current_exception());
-      return;
-    }
-    // On the flight's own dispatcher the run takes its first steps right here, as no queue is
-    // needed to reach it; elsewhere it is queued there.
-    const StartMode mode = state->dispatcher->isCurrent() ? StartMode::Undispatched : StartMode::Dispatched;
-    startTask(runThenSettle(state, std::move(run)), Job::create(), state->dispatcher, mode);
   }
 
-  static Task<void> runThenSettle(std::shared_ptr<State> state, Task<T> run) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    try {
-      value.emplace(co_await std::move(run));
-    } catch (...) {
-      error = std::current_exception();
+  // The running caller was cancelled: the first caller still waiting runs the operation now.
+  static void passOn(State& state) {
+    for (;;) {
+      std::optional<Completion<Turn>> next;
+      {
+        std::lock_guard lock(state.mutex);
+        if (state.waiters.empty()) {
+          state.running = false;
+          return;
+        }
+        next.emplace(std::move(state.waiters.front().second));
+        state.waiters.erase(state.waiters.begin());
+      }
+      // False when that caller has just been cancelled too: the next one then.
+      if (next->resume(std::nullopt)) return;
     }
-    settle(*state, std::move(value), std::move(error));
   }
 
-  // Ends the run: every caller waiting for it gets its outcome, and the next caller starts anew.
-  static void settle(State& state, std::optional<T> value, std::exception_ptr error) {
-    std::vector<std::pair<std::uint64_t, Completion<T>>> waiters;
+  // The run ended: every caller waiting for it gets its outcome, and the next caller runs anew.
+  static void settle(State& state, const std::optional<T>& value, const std::exception_ptr& error) {
+    std::vector<std::pair<std::uint64_t, Completion<Turn>>> waiters;
     {
       std::lock_guard lock(state.mutex);
       state.running = false;
       waiters.swap(state.waiters);
     }
-    for (auto& [id, done] : waiters) {
+    for (auto& waiter : waiters) {
       if (error) {
-        done.fail(error);
+        waiter.second.fail(error);
       } else {
-        done.resume(*value);
+        waiter.second.resume(Turn(std::in_place, *value));
       }
     }
   }
 
-  std::shared_ptr<State> state_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace corvanta

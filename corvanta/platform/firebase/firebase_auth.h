@@ -5,8 +5,8 @@
 // in an owner-only file below the Application Support stand-in).
 //
 // Every call that waits holds no thread, and it resumes on the dispatcher of the task that awaits
-// it (the transport's contract), never on a pool of its own. The one exception is a token refresh:
-// it runs on the I/O pool, shared by every caller that asks while it is in flight (see getIdToken).
+// it (the transport's contract), never on a pool of its own: a caller blocked in runBlocking on an
+// I/O worker gets its answer on that nested loop even when every I/O worker is blocked.
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,9 +24,8 @@ class FirebaseUser {
   // As filled at the user's sign-in; never reloaded.
   virtual bool isEmailVerified() const = 0;
   // Not forced: the held token while it has more than five minutes left, else a refresh.
-  // Forced: always a refresh. A refresh is one call to the token service: callers that ask while
-  // one is in flight wait for its answer, and a caller that is cancelled stops waiting at once
-  // while the call goes on (its answer still replaces the held tokens).
+  // Forced: always a refresh. A refresh is one call to the token service, made by the first
+  // caller; callers that ask while it is in flight wait for its answer instead of calling too.
   virtual Task<std::optional<std::string>> getIdToken(bool forceRefresh) = 0;
   virtual Task<void> sendEmailVerification() = 0;
 };

@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "corvanta/core/coroutines/dispatchers.h"
 #include "corvanta/core/coroutines/single_flight.h"
 #include "corvanta/core/text/text.h"
 #include "corvanta/platform/firebase/auth_error_code.h"
@@ -216,8 +215,7 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
     co_return co_await self->refreshes_.join(refresh);
   }
 
-  // One request to the token service; its answer replaces the held tokens, also when every
-  // caller has stopped waiting for it.
+  // One request to the token service; its answer replaces the held tokens.
   static Task<std::string> refreshTokens(std::shared_ptr<RestFirebaseUser> self) {
     std::string refreshToken;
     {
@@ -259,8 +257,7 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
   const bool emailVerified_;
   mutable std::mutex mutex_;
   Tokens tokens_;
-  // The one refresh in flight; it runs on the I/O pool, whose workers no token wait blocks.
-  SingleFlight<std::string> refreshes_{Dispatchers::io()};
+  SingleFlight<std::string> refreshes_;  // the one refresh of this user in flight
 };
 
 // Writes the session of change number `change`, unless a later change is written already. A file

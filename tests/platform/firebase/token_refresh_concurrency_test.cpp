@@ -102,14 +102,14 @@ TEST(RestFirebaseAuthConcurrencyTest, ForcedRefreshesOfOneUserShareTheOneRequest
   auto user = runBlocking(auth.signInAnonymously());
 
   // Sixteen callers at once: one request reaches the service, and its answer serves them all,
-  // also after one of them gave up (it leaves at once, the others keep waiting).
+  // also after one of the waiting callers gave up (it leaves at once, the others keep waiting).
   constexpr int kCallers = 16;
   Refreshes together;
   std::vector<std::shared_ptr<Job>> jobs;
   runBlocking(startRefreshes(user, kCallers, &together, &jobs));
   EXPECT_EQ(transport->held.started(), 1u);
-  jobs[0]->cancel();
-  EXPECT_TRUE(eventually([&] { return jobs[0]->isCompleted(); }, 2000ms));
+  jobs.back()->cancel();
+  EXPECT_TRUE(eventually([&] { return jobs.back()->isCompleted(); }, 2000ms));
   EXPECT_EQ(transport->held.started(), 1u);
   EXPECT_TRUE(transport->held.answer(tokenAnswer("id-2")));
   ASSERT_TRUE(eventually([&] { return allCompleted(jobs); }, 10000ms));
@@ -126,29 +126,28 @@ TEST(RestFirebaseAuthConcurrencyTest, ForcedRefreshesOfOneUserShareTheOneRequest
   ASSERT_TRUE(eventually([&] { return allCompleted(laterJobs); }, 10000ms));
   EXPECT_EQ(later.tokens, std::vector<std::string>{"id-3"});
 
-  // A request whose only caller gave up is not sent again for the next caller: that one waits
-  // for its answer, which the user keeps either way.
-  Refreshes abandoned;
-  std::vector<std::shared_ptr<Job>> abandonedJobs;
-  runBlocking(startRefreshes(user, 1, &abandoned, &abandonedJobs));
-  abandonedJobs[0]->cancel();
-  EXPECT_TRUE(eventually([&] { return allCompleted(abandonedJobs); }, 2000ms));
-  Refreshes joining;
-  std::vector<std::shared_ptr<Job>> joiningJobs;
-  runBlocking(startRefreshes(user, 1, &joining, &joiningJobs));
+  // The caller whose request is in flight gives up: that request is withdrawn with it, and a
+  // caller still waiting sends the next one, never while the first is in flight.
+  Refreshes handedOn;
+  std::vector<std::shared_ptr<Job>> handedOnJobs;
+  runBlocking(startRefreshes(user, 3, &handedOn, &handedOnJobs));
   EXPECT_EQ(transport->held.started(), 3u);
+  handedOnJobs[0]->cancel();
+  EXPECT_TRUE(eventually([&] { return handedOnJobs[0]->isCompleted(); }, 2000ms));
+  EXPECT_TRUE(eventually([&] { return transport->held.started() == 4u; }, 2000ms));
+  EXPECT_FALSE(transport->held.answer(tokenAnswer("withdrawn")));
   EXPECT_TRUE(transport->held.answer(tokenAnswer("id-4")));
-  ASSERT_TRUE(eventually([&] { return allCompleted(joiningJobs); }, 10000ms));
-  EXPECT_EQ(abandoned.cancelled, 1);
-  EXPECT_EQ(joining.tokens, std::vector<std::string>{"id-4"});
+  ASSERT_TRUE(eventually([&] { return allCompleted(handedOnJobs); }, 10000ms));
+  EXPECT_EQ(handedOn.cancelled, 1);
+  EXPECT_EQ(handedOn.tokens, (std::vector<std::string>{"id-4", "id-4"}));
   EXPECT_EQ(runBlocking(user->getIdToken(false)), "id-4");
-  EXPECT_EQ(transport->held.started(), 3u);
+  EXPECT_EQ(transport->held.started(), 4u);
 
   // A failed request fails every caller that waits for it, with the service's error.
   Refreshes failing;
   std::vector<std::shared_ptr<Job>> failingJobs;
   runBlocking(startRefreshes(user, 4, &failing, &failingJobs));
-  EXPECT_EQ(transport->held.started(), 4u);
+  EXPECT_EQ(transport->held.started(), 5u);
   EXPECT_TRUE(transport->held.answer(TransportResponse{400, {}, R"({"error":{"message":"TOKEN_EXPIRED"}})"}));
   ASSERT_TRUE(eventually([&] { return allCompleted(failingJobs); }, 10000ms));
   EXPECT_EQ(failing.failed, 4);
