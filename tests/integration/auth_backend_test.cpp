@@ -21,11 +21,10 @@ using namespace std::chrono_literals;
 
 class AuthBackendTest : public testing::EmulatorTest {};
 
-// Every backend request blocks its I/O worker until AuthApi::token answers; with more requests
-// than workers, every worker waits for a forced refresh at once and all must arrive. A quarter
-// more is enough for that and spares the emulator, which resets connections when many suites
-// load the machine at once.
-TEST_F(AuthBackendTest, ConcurrencyForcedRefreshesReachRequestsWhileEveryIoWorkerWaits) {
+// More backend requests than the I/O pool has workers, each awaiting its forced refresh at once:
+// every one gets a token the backend accepts. A quarter more is enough for that and spares the
+// emulator, which resets connections when many suites load the machine at once.
+TEST_F(AuthBackendTest, ConcurrencyForcedRefreshesReachMoreRequestsThanIoWorkers) {
   const int workers = static_cast<int>(Dispatchers::ioThreadCount());
   const int requests = workers + workers / 4;
   auto backend = testing::TestBackend::withEmulator(emulator()->hostAndPort(), requests + 16);

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corvanta/core/coroutines/coroutines.h"
+#include "corvanta/data/auth/remote/auth_api_impl.h"
 #include "corvanta/data/core/datastore/data_store_api_impl.h"
 #include "corvanta/data/core/datastore/preferences_store.h"
 #include "corvanta/data/core/network/curl_http_transport.h"
@@ -141,6 +143,68 @@ TEST_F(NetworkFaultsTest, AHungBackendDelaysOnlyItsOwnRequestsAndCancelledOnesLe
   EXPECT_TRUE(allEnded);
   EXPECT_LT(cancelTime, kCancelLimit);
   EXPECT_LE(connections, connectionsBefore) << connectionsHeld << " right after the cancels";
+}
+
+// The same fault one step earlier: the token service accepts every request and never answers,
+// while sign-in works. The test backend stands in for Firebase Authentication (its sign-in
+// endpoints answer, and a POST to "/st/token" meets the queued fault).
+TEST(NetworkFaultsTokenServiceTest, ConcurrencyAHungTokenServiceFreezesNoLocalWorkAndGetsOneRequest) {
+  const int reads = std::max(100, static_cast<int>(Dispatchers::ioThreadCount()) + 16);
+  auto backend = testing::TestBackend::withToken("fixed-token", reads + 16);
+  FirebaseAuthSettings firebaseSettings;
+  firebaseSettings.apiKey = "key";
+  firebaseSettings.identityToolkitUrl = backend.baseUrl() + "/identitytoolkit.googleapis.com/v1";
+  firebaseSettings.secureTokenUrl = backend.baseUrl() + "/st";
+  auto authApi = std::make_shared<AuthApiImpl>(
+      std::make_shared<FacebookSdk>(), std::make_shared<GoogleSdk>(),
+      std::make_shared<RestFirebaseAuth>(firebaseSettings, HttpTransport::shared()));
+  runBlocking(authApi->loginWithCredentials("hung@corvanta.test", "secret1"));
+  auto client = std::make_shared<HttpClient>(backend.baseUrl(), authApi);
+  testing::TempHome home;
+  DataStoreApiImpl settings(
+      std::make_shared<PreferenceDataStore>([p = home / "Documents/corvanta.preferences_pb"] { return p; }));
+  const auto tokenRequests = [&backend] {
+    int count = 0;
+    for (const auto& entry : nlohmann::json::parse(backend.requests())) if (entry["path"] == "/st/token") ++count;
+    return count;
+  };
+
+  backend.next({.mode = "hang", .count = -1});
+  testing::RequestOutcomes outcomes;
+  std::vector<std::shared_ptr<Job>> jobs;
+  for (int i = 0; i < reads; ++i) jobs.push_back(launch(Dispatchers::io(), testing::fetchUser(client, &outcomes)));
+  auto started = Clock::now();
+  while (tokenRequests() == 0 && Clock::now() - started < 10s) std::this_thread::sleep_for(20ms);
+
+  // Local work finishes in its usual time meanwhile (the bound only tells "soon" from "never").
+  const bool settingsSaved = endsWithin(settings.save(AppInfo(false, "saved", LocalType::PREMIUM)), 5000ms);
+  const bool settingsRead = endsWithin(settings.settings().first(), 5000ms);
+  const int endedBeforeCancel = outcomes.done();
+  const int tokenRequestsMade = tokenRequests();
+  const int connectionsHeld = connectionsTo(backend.baseUrl());
+
+  started = Clock::now();
+  for (auto& job : jobs) job->cancel();
+  bool allEnded = false;
+  while (!allEnded && Clock::now() - started < 2s) {
+    allEnded = std::all_of(jobs.begin(), jobs.end(), [](const auto& job) { return job->isCompleted(); });
+    if (!allEnded) std::this_thread::sleep_for(1ms);
+  }
+  // The token request goes with the last read that waited for it: its connection is closed.
+  int connections = connectionsTo(backend.baseUrl());
+  for (started = Clock::now(); connections > 0 && Clock::now() - started < 2s;) {
+    std::this_thread::sleep_for(10ms);
+    connections = connectionsTo(backend.baseUrl());
+  }
+
+  EXPECT_TRUE(settingsSaved) << "no free I/O worker";
+  EXPECT_TRUE(settingsRead) << "no free I/O worker";
+  EXPECT_EQ(runBlocking(settings.settings().first()).token(), "saved");
+  EXPECT_EQ(endedBeforeCancel, 0);
+  EXPECT_TRUE(allEnded) << "cancelled reads still waiting";
+  EXPECT_EQ(tokenRequestsMade, 1) << "one user, one token request in flight";
+  EXPECT_EQ(connectionsHeld, 1);
+  EXPECT_EQ(connections, 0);
 }
 
 TEST_F(NetworkFaultsTest, AFinalInformationalStatusFailsTheStatusCheck) {

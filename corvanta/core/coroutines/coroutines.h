@@ -11,6 +11,7 @@
 //   suspendCancellable<T>   bridge from a callback completion (any thread) to a waiting task
 //   suspendNonCancellable<T> the same for waits that cancellation must not cut short
 //   delay, runBlocking, AsyncMutex, Channel
+//   SingleFlight<T>         one run of an operation shared by the callers that ask while it runs
 //   Flow<T>, FlowCollector<T>, flow(), flowOf()   cold streams with map, mapLatest, onEach,
 //                           catchError, flowOn, conflate, take, first
 //   MutableStateFlow<T> / StateFlow<T>            "current value, then each change"
@@ -30,6 +31,7 @@
 #include "corvanta/core/coroutines/job.h"
 #include "corvanta/core/coroutines/launch.h"
 #include "corvanta/core/coroutines/run_blocking.h"
+#include "corvanta/core/coroutines/single_flight.h"
 #include "corvanta/core/coroutines/state_flow.h"
 #include "corvanta/core/coroutines/supervisor_scope.h"
 #include "corvanta/core/coroutines/suspend_cancellable.h"

@@ -25,7 +25,8 @@ class FirebaseUser {
   // As filled at the user's sign-in; never reloaded.
   virtual bool isEmailVerified() const = 0;
   // Not forced: the held token while it has more than five minutes left, else a refresh.
-  // Forced: always a call to the token service.
+  // Forced: always a refresh. A refresh is one call to the token service, made by the first
+  // caller; callers that ask while it is in flight wait for its answer instead of calling too.
   virtual Task<std::optional<std::string>> getIdToken(bool forceRefresh) = 0;
   virtual Task<void> sendEmailVerification() = 0;
 };

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "corvanta/core/coroutines/single_flight.h"
 #include "corvanta/core/error/throwable.h"
 #include "corvanta/core/text/text.h"
 #include "corvanta/platform/firebase/auth_error_code.h"
@@ -199,12 +200,23 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
 
  private:
   static Task<std::optional<std::string>> fetchToken(std::shared_ptr<RestFirebaseUser> self, bool forceRefresh) {
-    std::string refreshToken;
     {
       std::lock_guard lock(self->mutex_);
       if (!forceRefresh && self->tokens_.expiresAt - Clock::now() > kTokenRefreshMargin) {
         co_return self->tokens_.idToken;
       }
+    }
+    // A refresh already in flight answers this caller too: while the service is slow or hangs,
+    // callers wait for that one request instead of sending one each.
+    auto refresh = [self] { return refreshTokens(self); };
+    co_return co_await self->refreshes_.join(refresh);
+  }
+
+  // One request to the token service; its answer replaces the held tokens.
+  static Task<std::string> refreshTokens(std::shared_ptr<RestFirebaseUser> self) {
+    std::string refreshToken;
+    {
+      std::lock_guard lock(self->mutex_);
       refreshToken = self->tokens_.refreshToken;
     }
     Json body = {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}};
@@ -245,6 +257,7 @@ class RestFirebaseUser final : public FirebaseUser, public std::enable_shared_fr
   const bool emailVerified_;
   mutable std::mutex mutex_;
   Tokens tokens_;
+  SingleFlight<std::string> refreshes_;  // the one refresh of this user in flight
 };
 
 // The writers' lock of the kept session; absent without a file, or when the folder cannot be

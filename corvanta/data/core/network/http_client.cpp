@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "corvanta/core/coroutines/run_blocking.h"
 #include "corvanta/data/core/network/http_log.h"
 #include "corvanta/models/error/error_response.h"
 #include "corvanta/models/error/server_response_exception.h"
@@ -138,17 +137,9 @@ Task<HttpAnswer> HttpClient::execute(std::string method, std::string path, std::
   return run<HttpAnswer>(this, std::move(method), std::move(path), std::move(jsonBody), KeepAnswer{});
 }
 
-HttpClient::Exchange::Exchange(HttpClient& client, std::string method, std::string path,
-                               std::optional<std::string> jsonBody)
-    : client_(client), followsRedirects_(method == "GET" || method == "HEAD") {
-  if (client.authApi_) {
-    // Blocks this thread in a nested event loop until the token or its error arrives; the wait is
-    // not tied to this request's cancellation and is not part of its time-out. A Firebase request
-    // made here is driven by this nested loop itself, and any other answer resumes the token task
-    // on this loop, so it never needs another worker of this thread's dispatcher: every I/O worker
-    // may wait here at once.
-    token_ = runBlocking(client.authApi_->token());
-  }
+HttpClient::Exchange::Exchange(HttpClient& client, std::optional<std::string> token, std::string method,
+                               std::string path, std::optional<std::string> jsonBody)
+    : client_(client), token_(std::move(token)), followsRedirects_(method == "GET" || method == "HEAD") {
   // Read anew for every request: the locale may change while the host runs.
   language_ = client.platform_->langTag();
   answer_.url = client.resolve(path);

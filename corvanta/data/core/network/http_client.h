@@ -98,7 +98,9 @@ class HttpClient {
   // out of the coroutine so that a call costs one coroutine frame of its own.
   class Exchange {
    public:
-    Exchange(HttpClient& client, std::string method, std::string path, std::optional<std::string> jsonBody);
+    // `token`: the "Authorization" value; none without an AuthApi.
+    Exchange(HttpClient& client, std::optional<std::string> token, std::string method, std::string path,
+             std::optional<std::string> jsonBody);
     // The next send's request, logged.
     TransportRequest request();
     // True when `response` is the final answer (it passed the status check); false when a
@@ -137,7 +139,14 @@ class HttpClient {
   template <class Result, class Finish>
   static Task<Result> run(HttpClient* self, std::string method, std::string path,
                           std::optional<std::string> jsonBody, Finish finish) {
-    Exchange exchange(*self, std::move(method), std::move(path), std::move(jsonBody));
+    // The token is awaited, fetched anew for this request: the wait holds no thread, ends at once
+    // when the request is cancelled, and is not part of the request's time-out.
+    std::optional<std::string> token;
+    if (self->authApi_) {
+      Task<std::string> fetching = self->authApi_->token();
+      token = co_await std::move(fetching);
+    }
+    Exchange exchange(*self, std::move(token), std::move(method), std::move(path), std::move(jsonBody));
     for (;;) {
       TransportResponse response;
       try {
