@@ -74,12 +74,14 @@ bool endsWithin(Task<T> task, std::chrono::milliseconds limit) {
 }
 
 // Withdrawing 400 transfers takes a few milliseconds and a settings save less; the sanitizers
-// slow every step several fold. Without a free I/O worker the save would not end at all.
+// slow every step several fold, and the other suites run beside this one. The limits tell "at
+// once" from the requests' 60 s time-out: without a free I/O worker the save would not end at
+// all, and a cancel that did not withdraw its transfer would end only then.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto kCancelLimit = 500ms;
+constexpr auto kCancelLimit = 2s;
 constexpr auto kSaveLimit = 3s;
 #else
-constexpr auto kCancelLimit = 100ms;
+constexpr auto kCancelLimit = 500ms;
 constexpr auto kSaveLimit = 1s;
 #endif
 
@@ -119,7 +121,7 @@ TEST_F(NetworkFaultsTest, AHungBackendDelaysOnlyItsOwnRequestsAndCancelledOnesLe
   started = Clock::now();
   for (auto& read : reads) read->cancel();
   bool allEnded = false;
-  while (!allEnded && Clock::now() - started < 2s) {
+  while (!allEnded && Clock::now() - started < kCancelLimit + 1s) {
     allEnded = std::all_of(reads.begin(), reads.end(), [](const auto& job) { return job->isCompleted(); });
     if (!allEnded) std::this_thread::sleep_for(1ms);
   }
@@ -186,10 +188,11 @@ TEST(NetworkFaultsTokenServiceTest, ConcurrencyAHungTokenServiceFreezesNoLocalWo
   started = Clock::now();
   for (auto& job : jobs) job->cancel();
   bool allEnded = false;
-  while (!allEnded && Clock::now() - started < 2s) {
+  while (!allEnded && Clock::now() - started < kCancelLimit + 1s) {
     allEnded = std::all_of(jobs.begin(), jobs.end(), [](const auto& job) { return job->isCompleted(); });
     if (!allEnded) std::this_thread::sleep_for(1ms);
   }
+  const auto cancelTime = Clock::now() - started;
   // The token request goes with the last read that waited for it: its connection is closed.
   int connections = connectionsTo(backend.baseUrl());
   for (started = Clock::now(); connections > 0 && Clock::now() - started < 2s;) {
@@ -202,6 +205,7 @@ TEST(NetworkFaultsTokenServiceTest, ConcurrencyAHungTokenServiceFreezesNoLocalWo
   EXPECT_EQ(runBlocking(settings.settings().first()).token(), "saved");
   EXPECT_EQ(endedBeforeCancel, 0);
   EXPECT_TRUE(allEnded) << "cancelled reads still waiting";
+  EXPECT_LT(cancelTime, kCancelLimit);
   EXPECT_EQ(tokenRequestsMade, 1) << "one user, one token request in flight";
   EXPECT_EQ(connectionsHeld, 1);
   EXPECT_EQ(connections, 0);
