@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -31,25 +30,6 @@ constexpr const char* kScratchSuffix = ".tmp";
 constexpr const char* kLockSuffix = ".lock";
 // A sound file is a few KiB at most.
 constexpr off_t kMaxFileBytes = 64 * 1024;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-[[noreturn]] void ioFailure(const std::string& what, const std::string& path, int error) {
-  throw IOException(std::optional<std::string>(what + " " + path + ": " + std::strerror(error)));
-}
 
 // Ours alone: a regular file or folder (as asked) of this user that nobody else may use.
 bool ownerOnly(const struct stat& st, bool directory) {
@@ -80,11 +60,11 @@ std::vector<std::string> scratchFilesIn(const std::string& directory) {
 
 // The folder exists, is ours, and is ours alone (a folder we made wider by hand is narrowed).
 void prepareDirectory(const std::string& directory) {
-  if (!makeOwnerOnlyDirectories(directory)) ioFailure("Unable to create directory", directory, errno ? errno : ENOTDIR);
+  if (!makeOwnerOnlyDirectories(directory)) throwFileError("Unable to create directory", directory, errno ? errno : ENOTDIR);
   struct stat st {};
-  if (::lstat(directory.c_str(), &st) != 0) ioFailure("Unable to inspect", directory, errno);
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) ioFailure("Not a folder of this user:", directory, EPERM);
-  if ((st.st_mode & 077) != 0 && ::chmod(directory.c_str(), 0700) != 0) ioFailure("Unable to protect", directory, errno);
+  if (::lstat(directory.c_str(), &st) != 0) throwFileError("Unable to inspect", directory, errno);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) throwFileError("Not a folder of this user:", directory, EPERM);
+  if ((st.st_mode & 077) != 0 && ::chmod(directory.c_str(), 0700) != 0) throwFileError("Unable to protect", directory, errno);
 }
 
 }  // namespace
@@ -170,7 +150,7 @@ std::optional<KeptSession> SessionFile::read() const {
   struct stat folder {};
   if (::lstat(directory_.c_str(), &folder) != 0 || !ownerOnly(folder, true)) return std::nullopt;
   removeLeftScratch();
-  Fd file(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !ownerOnly(st, false) || st.st_size > kMaxFileBytes) return std::nullopt;
@@ -207,16 +187,16 @@ SessionFile::Lock::~Lock() {
 std::optional<SessionFile::Lock> SessionFile::tryLock() const {
   prepareDirectory(directory_);
   const std::string lockPath = path_ + kLockSuffix;
-  Fd file(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (file.get() < 0) ioFailure("Unable to open", lockPath, errno);
+  FileDescriptor file(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) throwFileError("Unable to open", lockPath, errno);
   struct stat st {};
   if (::fstat(file.get(), &st) != 0 || !ownerOnly(st, false)) {
-    ioFailure("Not a file of this user alone:", lockPath, EPERM);
+    throwFileError("Not a file of this user alone:", lockPath, EPERM);
   }
   while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return std::nullopt;
-    ioFailure("Unable to lock", lockPath, errno);
+    throwFileError("Unable to lock", lockPath, errno);
   }
   return Lock(file.release());
 }
@@ -237,15 +217,15 @@ void SessionFile::write(const KeptSession& session, const Lock&) const {
   const std::string scratch = path_ + kScratchSuffix;
   try {
     writeFreshOwnerOnlyFile(scratch, encode(session, service_));
-    if (::rename(scratch.c_str(), path_.c_str()) != 0) ioFailure("Unable to rename " + scratch + " to", path_, errno);
+    if (::rename(scratch.c_str(), path_.c_str()) != 0) throwFileError("Unable to rename " + scratch + " to", path_, errno);
   } catch (...) {
     ::unlink(scratch.c_str());
     throw;
   }
   removeScratch();  // those an earlier version's killed writes left under names of their own
   // The rename itself on the disk, so a crash cannot bring the previous user back.
-  Fd folder(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0 || ::fsync(folder.get()) != 0) ioFailure("Unable to flush", directory_, errno);
+  FileDescriptor folder(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0 || ::fsync(folder.get()) != 0) throwFileError("Unable to flush", directory_, errno);
 }
 
 bool SessionFile::remove() const noexcept { return ::unlink(path_.c_str()) == 0 || errno == ENOENT; }

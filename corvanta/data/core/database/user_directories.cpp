@@ -15,17 +15,6 @@
 namespace corvanta {
 namespace {
 
-[[noreturn]] void ioFailure(const std::string& what, const std::string& path, int error) {
-  throw IOException(std::optional<std::string>(what + " " + path + ": " + std::strerror(error)));
-}
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 std::optional<std::string> fromXdgOrHome(const EnvironmentLookup& env, const char* xdgName,
                                          const char* homeRelative) {
   // The XDG rules ignore a relative value.
@@ -85,31 +74,44 @@ bool makeOwnerOnlyDirectories(const std::string& path) {
   return ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void throwFileError(const std::string& what, const std::string& path, int error) {
+  throw IOException(std::optional<std::string>(what + " " + path + ": " + std::strerror(error)));
+}
+
+FileDescriptor::~FileDescriptor() { reset(-1); }
+
+void FileDescriptor::reset(int fd) noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+int FileDescriptor::release() noexcept { return std::exchange(fd_, -1); }
+
 void writeFreshOwnerOnlyFile(const std::string& path, std::string_view bytes) {
   // Always a new file: an open that may find something at `path` could follow a link planted
   // there, or write into a file someone else holds open. Whatever is there (a scratch file left
   // by a crash, or a planted link) is unlinked, which never follows a link, and the open tried
   // again.
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  Fd file{::open(path.c_str(), kFlags, 0600)};
-  for (int attempt = 0; file.fd < 0 && errno == EEXIST && attempt < 3; ++attempt) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) ioFailure("Unable to delete", path, errno);
-    file.fd = ::open(path.c_str(), kFlags, 0600);
+  FileDescriptor file(::open(path.c_str(), kFlags, 0600));
+  for (int attempt = 0; file.get() < 0 && errno == EEXIST && attempt < 3; ++attempt) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwFileError("Unable to delete", path, errno);
+    file.reset(::open(path.c_str(), kFlags, 0600));
   }
-  if (file.fd < 0) ioFailure("Unable to create", path, errno);
+  if (file.get() < 0) throwFileError("Unable to create", path, errno);
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
+    const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ioFailure("Unable to write", path, errno);
+      throwFileError("Unable to write", path, errno);
     }
     written += static_cast<std::size_t>(n);
   }
   // On the disk before the rename, so a crash cannot leave an empty file in its place.
-  if (::fsync(file.fd) != 0) ioFailure("Unable to flush", path, errno);
-  const int fd = std::exchange(file.fd, -1);
-  if (::close(fd) != 0) ioFailure("Unable to close", path, errno);
+  if (::fsync(file.get()) != 0) throwFileError("Unable to flush", path, errno);
+  const int fd = file.release();
+  if (::close(fd) != 0) throwFileError("Unable to close", path, errno);
 }
 
 }  // namespace corvanta

@@ -28,6 +28,26 @@ std::string noDocumentsDirectoryMessage(std::string_view purpose);
 // existing directories keep their mode. False when a directory could not be made.
 bool makeOwnerOnlyDirectories(const std::string& path);
 
+// Throws IOException reading "<what> <path>: <the system's text for `error`>".
+[[noreturn]] void throwFileError(const std::string& what, const std::string& path, int error);
+
+// An open file descriptor (or -1), closed when this goes.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const noexcept { return fd_; }
+  // Closes the one held, if any, and holds `fd`.
+  void reset(int fd) noexcept;
+  // Gives the descriptor up without closing it.
+  int release() noexcept;
+
+ private:
+  int fd_;
+};
+
 // Creates `path` anew, owner-only (whatever is there, a link or a scratch file a crash left, is
 // unlinked first and never followed), writes `bytes`, flushes them to the disk and closes: the
 // scratch step of an atomic replace. IOException when it could not.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "corvanta/core/error/throwable.h"
@@ -14,35 +13,21 @@
 #include "corvanta/data/core/datastore/preferences_serializer.h"
 
 namespace corvanta {
-namespace {
-
-[[noreturn]] void ioFailure(const std::string& what, const std::string& path, int error) {
-  throw IOException(std::optional<std::string>(what + " " + path + ": " + std::strerror(error)));
-}
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
 
 std::optional<std::string> PreferencesFileSystem::readFile(const std::string& path) {
-  Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
-    ioFailure("Unable to open", path, errno);
+    throwFileError("Unable to open", path, errno);
   }
   std::string bytes;
   char buffer[8192];
   for (;;) {
-    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      ioFailure("Unable to read", path, errno);
+      throwFileError("Unable to read", path, errno);
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
@@ -50,7 +35,7 @@ std::optional<std::string> PreferencesFileSystem::readFile(const std::string& pa
 }
 
 void PreferencesFileSystem::createDirectories(const std::string& path) {
-  if (!makeOwnerOnlyDirectories(path)) ioFailure("Unable to create directory", path, errno ? errno : ENOTDIR);
+  if (!makeOwnerOnlyDirectories(path)) throwFileError("Unable to create directory", path, errno ? errno : ENOTDIR);
 }
 
 void PreferencesFileSystem::writeFile(const std::string& path, std::string_view bytes) {
@@ -58,7 +43,7 @@ void PreferencesFileSystem::writeFile(const std::string& path, std::string_view 
 }
 
 void PreferencesFileSystem::rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) ioFailure("Unable to rename " + from + " to", to, errno);
+  if (::rename(from.c_str(), to.c_str()) != 0) throwFileError("Unable to rename " + from + " to", to, errno);
 }
 
 bool PreferencesFileSystem::exists(const std::string& path) {
@@ -67,7 +52,7 @@ bool PreferencesFileSystem::exists(const std::string& path) {
 }
 
 void PreferencesFileSystem::remove(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ioFailure("Unable to delete", path, errno);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwFileError("Unable to delete", path, errno);
 }
 
 const std::shared_ptr<PreferencesFileSystem>& PreferencesFileSystem::standard() {
