@@ -33,6 +33,7 @@
 #include <thread>
 #include <utility>
 
+#include "corvanta/core/coroutines/dispatcher.h"
 #include "corvanta/core/coroutines/job.h"
 #include "corvanta/core/coroutines/suspend_cancellable.h"
 #include "corvanta/core/coroutines/task.h"
@@ -94,6 +95,9 @@ class Channel {
   // CancellationException when its job is cancelled.
   Task<void> send(T value) {
     co_await ensureActive();
+    // A producer going on to its next item lets the receiver it woke for the last one run beside
+    // it; what a handler holds back is only a last item, to go together with the end.
+    Dispatcher::releaseHeldWaiters();
     if (trySendFast(value)) co_return;
     if (pollUntil([this] { return hasRoomHint(); }) && trySendFast(value)) co_return;
     // Named first: g++ 12 mishandles capturing lambdas inside a co_await expression.
@@ -196,6 +200,8 @@ class Channel {
     explicit ReceiveAwaiter(Channel* channel) : channel_(channel) {}
 
     bool await_ready() {
+      // Likewise a receiver coming back for more lets the sender it let in run beside it.
+      Dispatcher::releaseHeldWaiters();
       item_ = channel_->tryReceive();
       return item_.has_value();
     }

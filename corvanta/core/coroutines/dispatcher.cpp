@@ -40,8 +40,13 @@ void Dispatcher::resumeWaiter(const std::shared_ptr<Dispatcher>& target, std::co
   target->resume(handle);
 }
 
-Dispatcher::BlockingScope::BlockingScope() noexcept : held_(std::exchange(heldWaiters, nullptr)) {
-  if (held_) postAll(*static_cast<HeldWaiters*>(held_));
+void Dispatcher::releaseHeldWaiters() {
+  if (heldWaiters && !heldWaiters->empty()) postAll(*heldWaiters);
+}
+
+Dispatcher::BlockingScope::BlockingScope() noexcept {
+  releaseHeldWaiters();
+  held_ = std::exchange(heldWaiters, nullptr);
 }
 
 Dispatcher::BlockingScope::~BlockingScope() { heldWaiters = static_cast<HeldWaiters*>(held_); }

@@ -53,6 +53,9 @@ class Dispatcher {
   // a task that hands over a stream's last item and then ends wakes the collecting side once,
   // not once for the item and again for the end.
   static void resumeWaiter(const std::shared_ptr<Dispatcher>& target, std::coroutine_handle<> handle);
+  // Posts now the waiters the running handler has held back so far; those it settles later are
+  // held again. For work that goes on beside them (a producer moving to its next item).
+  static void releaseHeldWaiters();
   // For a thread about to block (a nested event loop, or the host's own code that may wait for
   // anything): the waiters held back so far are posted now, since they may be what it waits
   // for, and none are held while it blocks.
