@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -85,6 +86,19 @@ constexpr auto kCancelLimit = 500ms;
 constexpr auto kSaveLimit = 1s;
 #endif
 
+// Cancels every job and waits, a while past `kCancelLimit`, until all have ended; how long that
+// took, and whether they all did.
+std::pair<Clock::duration, bool> cancelAll(const std::vector<std::shared_ptr<Job>>& jobs) {
+  const auto started = Clock::now();
+  for (const auto& job : jobs) job->cancel();
+  bool allEnded = false;
+  while (!allEnded && Clock::now() - started < kCancelLimit + 1s) {
+    allEnded = std::all_of(jobs.begin(), jobs.end(), [](const auto& job) { return job->isCompleted(); });
+    if (!allEnded) std::this_thread::sleep_for(1ms);
+  }
+  return {Clock::now() - started, allEnded};
+}
+
 class NetworkFaultsTest : public testing::EmulatorTest {};
 
 TEST_F(NetworkFaultsTest, AHungBackendDelaysOnlyItsOwnRequestsAndCancelledOnesLetGoAtOnce) {
@@ -118,14 +132,7 @@ TEST_F(NetworkFaultsTest, AHungBackendDelaysOnlyItsOwnRequestsAndCancelledOnesLe
   const auto authTime = Clock::now() - started;
   const int endedBeforeCancel = outcomes.done();
 
-  started = Clock::now();
-  for (auto& read : reads) read->cancel();
-  bool allEnded = false;
-  while (!allEnded && Clock::now() - started < kCancelLimit + 1s) {
-    allEnded = std::all_of(reads.begin(), reads.end(), [](const auto& job) { return job->isCompleted(); });
-    if (!allEnded) std::this_thread::sleep_for(1ms);
-  }
-  const auto cancelTime = Clock::now() - started;
+  const auto [cancelTime, allEnded] = cancelAll(reads);
   // The withdrawn transfers' connections are closed: descriptors come back to their level.
   const int connectionsHeld = connectionsTo(backend.baseUrl());
   int connections = connectionsHeld;
@@ -185,14 +192,7 @@ TEST(NetworkFaultsTokenServiceTest, ConcurrencyAHungTokenServiceFreezesNoLocalWo
   const int tokenRequestsMade = tokenRequests();
   const int connectionsHeld = connectionsTo(backend.baseUrl());
 
-  started = Clock::now();
-  for (auto& job : jobs) job->cancel();
-  bool allEnded = false;
-  while (!allEnded && Clock::now() - started < kCancelLimit + 1s) {
-    allEnded = std::all_of(jobs.begin(), jobs.end(), [](const auto& job) { return job->isCompleted(); });
-    if (!allEnded) std::this_thread::sleep_for(1ms);
-  }
-  const auto cancelTime = Clock::now() - started;
+  const auto [cancelTime, allEnded] = cancelAll(jobs);
   // The token request goes with the last read that waited for it: its connection is closed.
   int connections = connectionsTo(backend.baseUrl());
   for (started = Clock::now(); connections > 0 && Clock::now() - started < 2s;) {
