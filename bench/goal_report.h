@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,13 @@ void inAlternatingOrder(int round, First&& first, Second&& second) {
     second();
     first();
   }
+}
+
+// Runs every side of one round once, starting with side `round` (modulo their count) and going
+// on in turn, so that each side meets every position in the round as often as the others.
+inline void inRotatingOrder(int round, const std::vector<std::function<void()>>& sides) {
+  const std::size_t count = sides.size();
+  for (std::size_t k = 0; k < count; ++k) sides[(k + static_cast<std::size_t>(round)) % count]();
 }
 
 inline Spread spreadOf(std::vector<double> values) {

@@ -4,8 +4,9 @@
 // A third contender, the same request through HttpTransport::send alone, tells how much of the
 // difference is the transport's. Each iteration makes one of each, in rotating order; each
 // repetition reports the ratios of the medians. Goal: AuthApi::token / bare <= 1.05. The
-// Authentication emulator is started on free ports for the run, on processors of its own
-// (peer_processors.h), and stopped after. A failed request fails the run.
+// Authentication emulator is started on free ports for the run, on processors of its own, and
+// stopped after; then the program runs again with the emulator sharing the bench's processors
+// (peer_processors.h), and the goal line names its placement. A failed request fails the run.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -178,9 +179,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (ratios_.empty()) return;
     const double r = median(ratios_);
     const auto [low, high] = std::minmax_element(ratios_.begin(), ratios_.end());
-    std::printf("AuthApi::token (forced) / bare libcurl POST = %.3f (goal <= 1.05): %s; spread over %zu repetitions "
+    std::printf("AuthApi::token (forced) / bare libcurl POST%s = %.3f (goal <= 1.05): %s; spread over %zu repetitions "
                 "%.3f..%.3f\n",
-                r, r <= 1.05 ? "met" : "NOT met", ratios_.size(), *low, *high);
+                bench::placementSuffix(), r, r <= 1.05 ? "met" : "NOT met", ratios_.size(), *low, *high);
     if (!transportRatios_.empty()) {
       std::printf("  of which the transport alone: HttpTransport::send / bare libcurl POST = %.3f\n",
                   median(transportRatios_));
@@ -195,6 +196,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bench::CommandLine self(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -202,5 +204,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   if (startedEmulator) startedEmulator->reset();
-  return reporter.failed ? 1 : 0;
+  return bench::alsoWithPeersSharing(self, reporter.failed ? 1 : 0);
 }

@@ -2,11 +2,15 @@
 //   one GET of "user" through the client / the same GET with the same headers on a reused
 //   easy handle (and, for the record, the transport alone against the same); goal <= 1.10;
 //   64 concurrent GETs through the client on one event loop / 64 bare transfers on one multi
-//   handle on one thread (and, for the record, the transport alone, and the client's 64 launched
-//   on the I/O pool); goal <= 1.10.
+//   handle on one thread, which also do the client's work per answer: the typed decode into the
+//   same UserResponse (by hand, with nlohmann::json) and one log message written whole to the same
+//   standard error (and, for the record, the transport alone, and the client's 64 launched on the
+//   I/O pool); goal <= 1.10.
+// Before the turns, the bare decode of an answer is checked to equal the client's.
 // The sides take turns in short blocks (inTurns), every side on a connection it keeps for the
-// whole run; each ratio is taken from the medians of the blocks. The backend runs on processors
-// of its own (peer_processors.h). The client's request log (always on, on standard error) goes to
+// whole run; each ratio is taken from the medians of the blocks. Every goal is measured twice:
+// with the backend on processors of its own, then (the program run again) with the backend
+// sharing the bench's processors (peer_processors.h); each goal line names its placement. The client's request log (always on, on standard error) goes to
 // /dev/null while the sides run. The Google Benchmark table printed first is for the record (and
 // for one case alone with --benchmark_filter). A failed request fails the run.
 #include <benchmark/benchmark.h>
@@ -27,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_user_response.h"
 #include "bench/goal_report.h"
 #include "bench/peer_processors.h"
 #include "bench/ready_auth_api.h"
@@ -100,6 +105,7 @@ struct BareHandle {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
   }
   ~BareHandle() {
     curl_easy_cleanup(easy);
@@ -135,8 +141,13 @@ bool transportGet() {
 }
 
 // One handle for the whole run, as the client keeps its connection.
-bool bareGet() {
+BareHandle& bareHandle() {
   static BareHandle handle;
+  return handle;
+}
+
+bool bareGet() {
+  BareHandle& handle = bareHandle();
   handle.body.clear();
   long status = 0;
   const bool ok = curl_easy_perform(handle.easy) == CURLE_OK &&
@@ -229,7 +240,29 @@ bool client64OnThePool() {
   return runBatch(false, [&](Batch* batch) { return fetchInto(api, batch); });
 }
 
-// 64 handles on one multi handle, driven by this thread; kept for the whole run.
+// What the client owes every answer, done by hand: the typed decode, and one log message of the
+// answer (status, method, address, body) written whole to standard error.
+bool bareAnswerWork(BareHandle& handle, long status) {
+  try {
+    benchmark::DoNotOptimize(bench::bareUserResponse(handle.body));
+  } catch (...) {
+    return false;
+  }
+  thread_local std::string message;
+  const char* url = nullptr;
+  curl_easy_getinfo(handle.easy, CURLINFO_EFFECTIVE_URL, &url);
+  message.assign("HttpClient: RESPONSE: ");
+  message += std::to_string(status);
+  message += "\nMETHOD: GET\nFROM: ";
+  message += url ? url : "";
+  message += "\nBODY START\n";
+  message += handle.body;
+  message += "\nBODY END\n";
+  return ::write(STDERR_FILENO, message.data(), message.size()) == static_cast<ssize_t>(message.size());
+}
+
+// 64 handles on one multi handle, driven by this thread; kept for the whole run. Each answer gets
+// the client's per-answer work as it comes in.
 bool bare64() {
   struct Multi {
     Multi() : multi(curl_multi_init()) {
@@ -244,17 +277,26 @@ bool bare64() {
     handle->body.clear();
     curl_multi_add_handle(m.multi, handle->easy);
   }
-  int running = kConcurrent;
-  while (running > 0) {
-    curl_multi_perform(m.multi, &running);
-    if (running > 0) curl_multi_poll(m.multi, nullptr, 0, 1000, nullptr);
-  }
   bool ok = true;
-  int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(m.multi, &queued)) {
-    long status = 0;
-    curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-    ok &= message->msg == CURLMSG_DONE && message->data.result == CURLE_OK && status == 200;
+  int answered = 0;
+  int running = kConcurrent;
+  while (answered < kConcurrent) {
+    curl_multi_perform(m.multi, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m.multi, &queued)) {
+      ++answered;
+      long status = 0;
+      BareHandle* handle = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &handle);
+      ok &= message->msg == CURLMSG_DONE && message->data.result == CURLE_OK && status == 200 &&
+            bareAnswerWork(*handle, status);
+    }
+    if (running > 0 && answered < kConcurrent) curl_multi_poll(m.multi, nullptr, 0, 1000, nullptr);
+    if (running == 0 && answered < kConcurrent && queued == 0) {
+      ok = false;  // a transfer ended without a message
+      break;
+    }
   }
   for (auto& handle : m.handles) curl_multi_remove_handle(m.multi, handle->easy);
   return ok;
@@ -311,12 +353,27 @@ std::vector<std::vector<double>> inTurns(const std::vector<bool (*)()>& sides, i
 
 void printRatio(const char* what, const std::vector<double>& ours, const std::vector<double>& bare, bool goal,
                 int perBlock, const char* unit) {
-  bench::printPairedRatio(what, ours, bare, goal ? std::optional<double>(1.10) : std::nullopt, "us",
+  bench::printPairedRatio(what + std::string(bench::placementSuffix()), ours, bare, goal ? std::optional<double>(1.10) : std::nullopt, "us",
                           "blocks of " + std::to_string(perBlock) + " " + unit + " each side", "ours", "bare");
 }
 
+// The bare decode reads an answer as the client does: the same UserResponse from the same body.
+bool sameDecode() {
+  try {
+    const UserResponse ours = runBlocking(client()->get<UserResponse>(UserRoute{}));
+    if (!bareGet() || !(bench::bareUserResponse(bareHandle().body) == ours)) {
+      std::printf("FAILED: the bare decode of an answer differs from the client's\n");
+      return false;
+    }
+    return true;
+  } catch (const std::exception& error) {
+    std::printf("FAILED: the decode check could not run: %s\n", error.what());
+    return false;
+  }
+}
+
 bool compareInTurns() {
-  bool failed = false;
+  bool failed = !sameDecode();
   constexpr int kGetRounds = 60;
   constexpr int kGetsPerBlock = 100;
   const auto one = inTurns({clientGet, transportGet, bareGet}, kGetRounds, kGetsPerBlock, failed);
@@ -342,6 +399,7 @@ bool compareInTurns() {
 }  // namespace corvanta
 
 int main(int argc, char** argv) {
+  const corvanta::bench::CommandLine self(argc, argv);
   // Without a filter, the table runs with a few short repetitions, for the record; the goals
   // come from the turns that follow it. Later flags win.
   std::vector<char*> args = {argv[0]};
@@ -378,5 +436,5 @@ int main(int argc, char** argv) {
   close(errorFd);
   benchmark::Shutdown();
   delete corvanta::startedBackend;  // stops the backend process
-  return ok ? 0 : 1;
+  return corvanta::bench::alsoWithPeersSharing(self, ok ? 0 : 1);
 }
