@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -41,9 +42,9 @@ inline UserResponse bareUserResponse(std::string_view body) {
       throw std::runtime_error("unknown user_type " + name);
     }
   }
-  return UserResponse(PostUrl(Fields(fields.at("AWSAccessKeyId").get<std::string>(), fields.at("key").get<std::string>(),
-                                     fields.at("policy").get<std::string>(), fields.at("signature").get<std::string>()),
-                              postUrl.at("url").get<std::string>()),
+  Fields form(fields.at("AWSAccessKeyId").get<std::string>(), fields.at("key").get<std::string>(),
+              fields.at("policy").get<std::string>(), fields.at("signature").get<std::string>());
+  return UserResponse(PostUrl(std::move(form), postUrl.at("url").get<std::string>()),
                       answer.at("read_url").get<std::string>(),
                       User(user.at("email").get<std::string>(), user.at("enable_notifications").get<bool>(), id,
                            user.at("name").get<std::string>(), user.at("profile_picture").get<std::string>(),

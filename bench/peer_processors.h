@@ -175,7 +175,9 @@ inline int alsoWithPeersSharing(const CommandLine& self, int status) {
   while (::waitpid(child, &childStatus, 0) < 0 && errno == EINTR) {
   }
   const bool childOk = WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0;
-  if (!childOk) std::printf("FAILED: the run with the peers sharing the processors ended with status %d\n", childStatus);
+  if (!childOk) {
+    std::printf("FAILED: the run with the peers sharing the processors ended with status %d\n", childStatus);
+  }
   std::fflush(stdout);
   if (status != 0) return status;
   return childOk ? 0 : 1;

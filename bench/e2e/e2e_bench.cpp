@@ -412,7 +412,9 @@ class BareSessionFile {
   void checkFolder() const {
     struct stat st {};
     if (::stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw std::runtime_error("bare session folder gone");
-    if (::lstat(folder_.c_str(), &st) != 0 || st.st_uid != ::geteuid()) throw std::runtime_error("bare folder not ours");
+    if (::lstat(folder_.c_str(), &st) != 0 || st.st_uid != ::geteuid()) {
+      throw std::runtime_error("bare session folder not ours");
+    }
     if ((st.st_mode & 077) != 0 && ::chmod(folder_.c_str(), 0700) != 0) throw std::runtime_error("bare chmod failed");
   }
 
@@ -572,7 +574,9 @@ std::string profileRows(const std::string& path) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     auto each = [](void* out, int columns, char** values, char**) {
-      for (int i = 0; i < columns; ++i) *static_cast<std::string*>(out) += (values[i] ? values[i] : "NULL") + std::string("|");
+      for (int i = 0; i < columns; ++i) {
+        *static_cast<std::string*>(out) += (values[i] ? values[i] : "NULL") + std::string("|");
+      }
       return 0;
     };
     sqlite3_exec(db, "SELECT * FROM Profile", each, &text, nullptr);
@@ -695,7 +699,8 @@ std::string sameResults(const std::string& directory, const std::string& bare) {
     }
     return kept;
   };
-  if (session(directory + "/data/firebase-auth/current_user.json") != session(bare + "/firebase-auth/current_user.json")) {
+  if (session(directory + "/data/firebase-auth/current_user.json") !=
+      session(bare + "/firebase-auth/current_user.json")) {
     return "the kept session";
   }
   const std::string token = nlohmann::json::parse(readWhole(directory + "/data/firebase-auth/current_user.json"),
@@ -773,7 +778,9 @@ LoginTimes compareLogins(const std::string& authHostAndPort, const std::string& 
   auto wanted = [sides](Sides side) { return sides == Sides::kAll || sides == side; };
   for (int i = 0; i < rounds; ++i) {
     std::vector<std::function<void()>> turns;
-    if (wanted(Sides::kLibrary)) turns.emplace_back([&] { timed(times.library, [&] { runBlocking(collectLogin(useCase, failure)); }); });
+    if (wanted(Sides::kLibrary)) {
+      turns.emplace_back([&] { timed(times.library, [&] { runBlocking(collectLogin(useCase, failure)); }); });
+    }
     if (wanted(Sides::kBare)) turns.emplace_back([&] { timed(times.bare, [&] { bare.run(); }); });
     if (wanted(Sides::kHandOffs)) turns.emplace_back([&] { timed(times.handOffs, bareWithHandOffs); });
     bench::inRotatingOrder(i, turns);
@@ -811,7 +818,9 @@ int fastAuthChild(Sides sides) {
         std::printf("%.6f %.6f %.6f\n", times.library[i], times.bare[i], times.handOffs[i]);
       }
     } else {
-      const auto& alone = sides == Sides::kLibrary ? times.library : sides == Sides::kBare ? times.bare : times.handOffs;
+      const auto& alone = sides == Sides::kLibrary ? times.library
+                          : sides == Sides::kBare  ? times.bare
+                                                   : times.handOffs;
       for (double t : alone) std::printf("%.6f\n", t);
     }
     status = failed() || (times.library.empty() && times.bare.empty() && times.handOffs.empty()) ? 1 : 0;

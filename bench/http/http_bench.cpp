@@ -10,9 +10,10 @@
 // The sides take turns in short blocks (inTurns), every side on a connection it keeps for the
 // whole run; each ratio is taken from the medians of the blocks. Every goal is measured twice:
 // with the backend on processors of its own, then (the program run again) with the backend
-// sharing the bench's processors (peer_processors.h); each goal line names its placement. The client's request log (always on, on standard error) goes to
-// /dev/null while the sides run. The Google Benchmark table printed first is for the record (and
-// for one case alone with --benchmark_filter). A failed request fails the run.
+// sharing the bench's processors (peer_processors.h); each goal line names its placement. The
+// client's request log (always on, on standard error) goes to /dev/null while the sides run. The
+// Google Benchmark table printed first is for the record (and for one case alone with
+// --benchmark_filter). A failed request fails the run.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -280,7 +281,7 @@ bool bare64() {
   bool ok = true;
   int answered = 0;
   int running = kConcurrent;
-  while (answered < kConcurrent) {
+  for (;;) {
     curl_multi_perform(m.multi, &running);
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(m.multi, &queued)) {
@@ -292,11 +293,12 @@ bool bare64() {
       ok &= message->msg == CURLMSG_DONE && message->data.result == CURLE_OK && status == 200 &&
             bareAnswerWork(*handle, status);
     }
-    if (running > 0 && answered < kConcurrent) curl_multi_poll(m.multi, nullptr, 0, 1000, nullptr);
-    if (running == 0 && answered < kConcurrent && queued == 0) {
+    if (answered == kConcurrent) break;
+    if (running == 0) {
       ok = false;  // a transfer ended without a message
       break;
     }
+    curl_multi_poll(m.multi, nullptr, 0, 1000, nullptr);
   }
   for (auto& handle : m.handles) curl_multi_remove_handle(m.multi, handle->easy);
   return ok;
@@ -353,7 +355,8 @@ std::vector<std::vector<double>> inTurns(const std::vector<bool (*)()>& sides, i
 
 void printRatio(const char* what, const std::vector<double>& ours, const std::vector<double>& bare, bool goal,
                 int perBlock, const char* unit) {
-  bench::printPairedRatio(what + std::string(bench::placementSuffix()), ours, bare, goal ? std::optional<double>(1.10) : std::nullopt, "us",
+  bench::printPairedRatio(what + std::string(bench::placementSuffix()), ours, bare,
+                          goal ? std::optional<double>(1.10) : std::nullopt, "us",
                           "blocks of " + std::to_string(perBlock) + " " + unit + " each side", "ours", "bare");
 }
 
