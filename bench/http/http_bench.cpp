@@ -424,7 +424,8 @@ int main(int argc, char** argv) {
   const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
   dup2(devNull, STDERR_FILENO);
   close(devNull);
-  std::ofstream errors("/dev/fd/" + std::to_string(errorFd));
+  // Appending: a fresh open of a file that standard error writes to would cut the file short.
+  std::ofstream errors("/dev/fd/" + std::to_string(errorFd), std::ios::app);
   corvanta::FailureCountingReporter reporter;
   reporter.SetOutputStream(&std::cout);
   reporter.SetErrorStream(&errors);
@@ -432,7 +433,7 @@ int main(int argc, char** argv) {
   std::cout << std::flush;
   std::printf("(%s)\n", corvanta::bench::processorSplitText().c_str());
   const bool ok = corvanta::compareInTurns() && !reporter.failed;
-  std::printf("failure items = %d (goal = 0)\n", ok ? 0 : 1);
+  std::printf("failure items%s = %d (goal = 0)\n", corvanta::bench::placementSuffix(), ok ? 0 : 1);
   std::fflush(stdout);
   errors.flush();
   dup2(errorFd, STDERR_FILENO);
