@@ -23,6 +23,13 @@ using HeldWaiters = std::vector<std::pair<std::shared_ptr<Dispatcher>, std::coro
 // The waiters the running pool handler settled for other dispatchers; null outside a handler.
 thread_local HeldWaiters* heldWaiters = nullptr;
 
+// Set while a pool worker runs work that started an operation of the pool's reactor: the worker
+// watches the reactor itself once that work returns, instead of waking another to watch now.
+thread_local bool leadWhenDone = false;
+// Called when the running work is about to block with that lead still owed: another worker
+// must watch meanwhile.
+thread_local void (*handOverLead)(const ThreadPoolDispatcher*) = nullptr;
+
 void postAll(HeldWaiters& waiters) {
   HeldWaiters posting;
   posting.swap(waiters);
@@ -46,6 +53,7 @@ void Dispatcher::releaseHeldWaiters() {
 
 Dispatcher::BlockingScope::BlockingScope() noexcept {
   releaseHeldWaiters();
+  if (std::exchange(leadWhenDone, false) && handOverLead) handOverLead(workerOf);
   held_ = std::exchange(heldWaiters, nullptr);
 }
 
@@ -79,6 +87,7 @@ struct ThreadPoolDispatcher::Workers {
 
   void run() {
     workerOf = owner;
+    handOverLead = [](const ThreadPoolDispatcher* pool) { pool->workers_->handOverLeadNow(); };
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock lock(mutex);
     for (;;) {
@@ -93,6 +102,7 @@ struct ThreadPoolDispatcher::Workers {
         runAsWorkOf(owner, work);
         work = nullptr;  // what it holds ends outside the lock
         lock.lock();
+        takeOwedLeadLocked(self);
         continue;
       }
       if (leader == std::thread::id()) {
@@ -105,6 +115,7 @@ struct ThreadPoolDispatcher::Workers {
         runAsWorkOf(owner, [this] { reactor.run_one(); });
         lock.lock();
         polling = false;
+        takeOwedLeadLocked(self);
         continue;
       }
       ++sleepers;
@@ -112,6 +123,22 @@ struct ThreadPoolDispatcher::Workers {
       --sleepers;
       if (woken > 0) --woken;
     }
+  }
+
+  // Under the lock, after a piece of work returned: the lead it owes is taken now, unless another
+  // worker already leads.
+  void takeOwedLeadLocked(std::thread::id self) {
+    if (!std::exchange(leadWhenDone, false) || leader != std::thread::id()) return;
+    leader = self;
+    leaderPresent.store(true);
+  }
+
+  // By a worker about to block while it owes the lead: a sleeping worker leads instead.
+  void handOverLeadNow() {
+    std::unique_lock lock(mutex);
+    if (leader != std::thread::id() || !claimSleeperLocked()) return;
+    lock.unlock();
+    wake.notify_one();
   }
 
   // Under the lock, by the leader: the reactor is left to the next idle worker; true when one
@@ -135,20 +162,29 @@ struct ThreadPoolDispatcher::Workers {
     std::unique_lock lock(mutex);
     if (stopping) return;
     queue.push_back(std::move(work));
+    // The leader watching a reactor with nothing in flight is the worker that ran last: its
+    // caches are warm, and waking it costs what waking a sleeper does.
+    if (polling && !interrupting && inFlight.load() == 0) {
+      interruptLeaderLocked(lock);
+      return;
+    }
     if (claimSleeperLocked()) {
       lock.unlock();
       wake.notify_one();
       return;
     }
-    if (polling && !interrupting) {
-      // Every worker is busy but the leader, which waits on the reactor: wake it there.
-      interrupting = true;
-      lock.unlock();
-      asio::post(reactor, [this] {
-        std::lock_guard relock(mutex);
-        interrupting = false;
-      });
-    }
+    // Every worker is busy but the leader, which waits on the reactor: wake it there.
+    if (polling && !interrupting) interruptLeaderLocked(lock);
+  }
+
+  // Under the lock, which it releases: the leader returns from the reactor to the queue.
+  void interruptLeaderLocked(std::unique_lock<std::mutex>& lock) {
+    interrupting = true;
+    lock.unlock();
+    asio::post(reactor, [this] {
+      std::lock_guard relock(mutex);
+      interrupting = false;
+    });
   }
 
   void join() {
@@ -220,6 +256,12 @@ bool ThreadPoolDispatcher::leaveReactorForTask() noexcept {
 void ThreadPoolDispatcher::operationsInFlight(int delta) noexcept {
   // Paired with resignLocked: either the leader leaving sees the new operation, or this sees no leader.
   if (workers_->inFlight.fetch_add(delta) + delta <= 0 || delta <= 0 || workers_->leaderPresent.load()) return;
+  if (workerOf == this) {
+    // One of this pool's workers started it; it watches the reactor as soon as its work returns
+    // (the work is about to wait for the operation), so nobody is woken for it.
+    leadWhenDone = true;
+    return;
+  }
   std::unique_lock lock(workers_->mutex);
   if (workers_->leader == std::thread::id() && workers_->claimSleeperLocked()) {
     lock.unlock();

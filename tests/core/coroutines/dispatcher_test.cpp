@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <asio/steady_timer.hpp>
 
 #include "corvanta/core/coroutines/coroutines.h"
 #include "tests/core/coroutines/runtime_test_support.h"
@@ -91,6 +96,86 @@ TEST(HeldWaitersConcurrency, AStreamsLastValueAndItsEndWakeTheCollectorOnce) {
   ASSERT_TRUE(eventually([&] { return job->isCompleted(); }));
   EXPECT_EQ(seen, std::vector<int>{7});
   EXPECT_EQ(collecting->resumptions.load() - before, 1);
+}
+
+// Runs a piece of work on a new pool and waits until its workers are idle: one watching the
+// reactor, the others asleep.
+void settle(ThreadPoolDispatcher& pool) {
+  std::atomic<bool> ran{false};
+  pool.post([&ran] { ran = true; });
+  ASSERT_TRUE(eventually([&] { return ran.load(); }));
+  std::this_thread::sleep_for(20ms);
+}
+
+// Starts an operation of `pool`'s reactor from a worker of the pool: a timer counted as in flight
+// whose handler notes the thread that ran it. The worker then either goes on with its work for a
+// while or blocks until the handler ran.
+struct TimedOperation {
+  std::atomic<bool> handled{false};
+  std::thread::id starter;
+  std::thread::id handler;
+
+  void startOn(const std::shared_ptr<ThreadPoolDispatcher>& pool, bool blockUntilHandled) {
+    pool->post([this, pool, blockUntilHandled] {
+      starter = std::this_thread::get_id();
+      auto timer = std::make_shared<asio::steady_timer>(pool->ioExecutor(), 1ms);
+      pool->operationsInFlight(1);
+      timer->async_wait([this, pool, timer](const std::error_code&) {
+        handler = std::this_thread::get_id();
+        pool->operationsInFlight(-1);
+        handled = true;
+      });
+      if (blockUntilHandled) {
+        Dispatcher::BlockingScope mayBlock;
+        eventually([this] { return handled.load(); }, 5000ms);
+      } else {
+        std::this_thread::sleep_for(30ms);
+      }
+    });
+  }
+};
+
+// The worker that starts an operation watches for its end itself once its work returns, rather
+// than waking another worker to watch meanwhile; a worker that blocks instead hands the watch on,
+// so the operation still ends.
+TEST(ThreadPoolConcurrency, TheWorkerThatStartsAnOperationWatchesItUnlessItBlocks) {
+  for (const bool blocks : {false, true}) {
+    SCOPED_TRACE(blocks ? "the worker blocks" : "the worker goes on, then returns");
+    auto pool = std::make_shared<ThreadPoolDispatcher>("watching", 4);
+    settle(*pool);
+    TimedOperation operation;
+    operation.startOn(pool, blocks);
+    ASSERT_TRUE(eventually([&] { return operation.handled.load(); }, 5000ms));
+    if (blocks) {
+      EXPECT_NE(operation.handler, operation.starter);
+    } else {
+      EXPECT_EQ(operation.handler, operation.starter);
+    }
+  }
+}
+
+// Work posted one piece at a time to an idle pool runs on the worker that ran the last piece,
+// whose caches are warm, not on each sleeping worker in turn.
+TEST(ThreadPoolConcurrency, WorkPostedToAnIdlePoolGoesToTheWorkerThatRanLast) {
+  auto pool = std::make_shared<ThreadPoolDispatcher>("warm", 4);
+  settle(*pool);
+  std::map<std::thread::id, int> ranOn;
+  constexpr int kPieces = 20;
+  for (int i = 0; i < kPieces; ++i) {
+    std::atomic<bool> ran{false};
+    std::thread::id where;
+    pool->post([&] {
+      where = std::this_thread::get_id();
+      ran = true;
+    });
+    ASSERT_TRUE(eventually([&] { return ran.load(); }));
+    ++ranOn[where];
+    std::this_thread::sleep_for(10ms);  // the worker is back at the reactor
+  }
+  int most = 0;
+  for (const auto& [thread, count] : ranOn) most = std::max(most, count);
+  // A slow return to the reactor can send a piece elsewhere now and then.
+  EXPECT_GE(most, kPieces - 3) << ranOn.size() << " workers ran the pieces";
 }
 
 // A pool whose last owner lets go inside one of its own tasks cannot join its threads there: they
