@@ -66,19 +66,22 @@ Dispatcher::RunningScope::RunningScope(Dispatcher* dispatcher) noexcept : previo
 Dispatcher::RunningScope::~RunningScope() { currentDispatcher = previous_; }
 
 // Runs one piece of `dispatcher`'s work on the calling thread: marked as that dispatcher's, with
-// the waiters it settles for other dispatchers posted when it returns.
-template <class Work>
-void runAsWorkOf(Dispatcher* dispatcher, Work&& work) {
+// the waiters it settles for other dispatchers posted when it returns, `beforePosting` first.
+template <class Work, class BeforePosting>
+void runAsWorkOf(Dispatcher* dispatcher, Work&& work, BeforePosting&& beforePosting) {
   Dispatcher::RunningScope running(dispatcher);
   HeldWaiters held;
   struct Release {
     HeldWaiters& held;
     HeldWaiters* previous;
+    BeforePosting& beforePosting;
     ~Release() {
       heldWaiters = previous;
+      if (held.empty()) return;
+      beforePosting();
       postAll(held);
     }
-  } release{held, std::exchange(heldWaiters, &held)};
+  } release{held, std::exchange(heldWaiters, &held), beforePosting};
   work();
 }
 
@@ -99,9 +102,11 @@ struct ThreadPoolDispatcher::Workers {
         const bool wakeLeader = leader == self && resignLocked();
         lock.unlock();
         if (wakeLeader) wake.notify_one();
-        runAsWorkOf(owner, work);
+        bool returning = false;
+        runAsWorkOf(owner, work, [&] { returning = markReturning(); });
         work = nullptr;  // what it holds ends outside the lock
         lock.lock();
+        if (returning) backLocked();
         takeOwedLeadLocked(self);
         continue;
       }
@@ -112,8 +117,10 @@ struct ThreadPoolDispatcher::Workers {
       if (leader == self) {
         polling = true;
         lock.unlock();
-        runAsWorkOf(owner, [this] { reactor.run_one(); });
+        bool returning = false;
+        runAsWorkOf(owner, [this] { reactor.run_one(); }, [&] { returning = markReturning(); });
         lock.lock();
+        if (returning) backLocked();
         polling = false;
         takeOwedLeadLocked(self);
         continue;
@@ -123,6 +130,22 @@ struct ThreadPoolDispatcher::Workers {
       --sleepers;
       if (woken > 0) --woken;
     }
+  }
+
+  // A worker whose work settled waiters of other dispatchers is about to take the lock again:
+  // work posted meanwhile (often what those waiters hand back at once) waits for it rather than
+  // waking a sleeper. True: the caller calls backLocked once it holds the lock.
+  bool markReturning() {
+    std::lock_guard lock(mutex);
+    if (stopping) return false;
+    ++returning;
+    return true;
+  }
+
+  // Under the lock: a worker marked as returning is back; it honours one claim on it, if any.
+  void backLocked() {
+    --returning;
+    if (returningClaimed > returning) --returningClaimed;
   }
 
   // Under the lock, after a piece of work returned: the lead it owes is taken now, unless another
@@ -162,6 +185,10 @@ struct ThreadPoolDispatcher::Workers {
     std::unique_lock lock(mutex);
     if (stopping) return;
     queue.push_back(std::move(work));
+    if (returningClaimed < returning) {
+      ++returningClaimed;
+      return;
+    }
     // The leader watching a reactor with nothing in flight is the worker that ran last: its
     // caches are warm, and waking it costs what waking a sleeper does.
     if (polling && !interrupting && inFlight.load() == 0) {
@@ -199,6 +226,8 @@ struct ThreadPoolDispatcher::Workers {
   std::deque<std::function<void()>> queue;
   std::size_t sleepers = 0;
   std::size_t woken = 0;  // of the sleepers, those woken that have not yet run
+  std::size_t returning = 0;         // workers about to take the lock again after their work
+  std::size_t returningClaimed = 0;  // of them, those counted on for work posted meanwhile
   bool stopping = false;
   std::thread::id leader;  // the worker that watches the reactor; none while it runs work
   bool polling = false;    // the leader waits on the reactor

@@ -34,8 +34,10 @@ struct SwitchAwaiter {
     if (target->isCurrent()) return false;
     // This awaiter lives in the frame being resumed, which may run to its end (and runBlocking
     // may drop its loop) before resume() returns: the local keeps the target alive until then.
+    // Inside a pool worker's handler the hop leaves when the handler returns, which it does as
+    // soon as this coroutine has suspended.
     std::shared_ptr<Dispatcher> keep = target;
-    keep->resume(handle);
+    Dispatcher::resumeWaiter(keep, handle);
     return true;
   }
   void await_resume() const {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -154,28 +155,84 @@ TEST(ThreadPoolConcurrency, TheWorkerThatStartsAnOperationWatchesItUnlessItBlock
   }
 }
 
-// Work posted one piece at a time to an idle pool runs on the worker that ran the last piece,
-// whose caches are warm, not on each sleeping worker in turn.
-TEST(ThreadPoolConcurrency, WorkPostedToAnIdlePoolGoesToTheWorkerThatRanLast) {
-  auto pool = std::make_shared<ThreadPoolDispatcher>("warm", 4);
-  settle(*pool);
+// The calling thread, and the threads it starts, run on one processor while this lives: a
+// thread woken there can take the processor from the one that woke it.
+class OnOneProcessor {
+ public:
+  OnOneProcessor() {
+    ::sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OnOneProcessor() { ::sched_setaffinity(0, sizeof saved_, &saved_); }
+  OnOneProcessor(const OnOneProcessor&) = delete;
+  OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+ private:
+  cpu_set_t saved_{};
+};
+
+Task<std::thread::id> threadOfThisWork() { co_return std::this_thread::get_id(); }
+
+// The threads of `pool` that ran `pieces` pieces of work handed to it one after the other, either
+// by a foreign thread that pauses between them (the pool is idle each time) or by a caller that
+// waits for each answer and hands the next at once (the worker that answered is still on its way
+// back when the next piece arrives).
+std::map<std::thread::id, int> threadsThatRan(const std::shared_ptr<ThreadPoolDispatcher>& pool, bool pauses,
+                                              int pieces) {
   std::map<std::thread::id, int> ranOn;
-  constexpr int kPieces = 20;
-  for (int i = 0; i < kPieces; ++i) {
+  if (!pauses) {
+    auto caller = std::make_shared<ThreadPoolDispatcher>("caller", 1);
+    auto handing = [&]() -> Task<void> {
+      for (int i = 0; i < pieces; ++i) {
+        Task<std::thread::id> running = withContext(pool, threadOfThisWork());
+        ++ranOn[co_await std::move(running)];
+      }
+    };
+    runBlocking(withContext(caller, handing()));
+    return ranOn;
+  }
+  for (int i = 0; i < pieces; ++i) {
     std::atomic<bool> ran{false};
     std::thread::id where;
     pool->post([&] {
       where = std::this_thread::get_id();
       ran = true;
     });
-    ASSERT_TRUE(eventually([&] { return ran.load(); }));
+    if (!eventually([&] { return ran.load(); })) return ranOn;
     ++ranOn[where];
     std::this_thread::sleep_for(10ms);  // the worker is back at the reactor
   }
-  int most = 0;
-  for (const auto& [thread, count] : ranOn) most = std::max(most, count);
-  // A slow return to the reactor can send a piece elsewhere now and then.
-  EXPECT_GE(most, kPieces - 3) << ranOn.size() << " workers ran the pieces";
+  return ranOn;
+}
+
+// Work handed to a pool one piece at a time runs on the worker that ran the last piece, whose
+// caches are warm, not on each sleeping worker in turn.
+TEST(ThreadPoolConcurrency, WorkHandedOnePieceAtATimeStaysOnTheWorkerThatRanLast) {
+  for (const bool pauses : {true, false}) {
+    SCOPED_TRACE(pauses ? "posted with pauses" : "handed back and forth");
+    OnOneProcessor oneProcessor;
+    auto pool = std::make_shared<ThreadPoolDispatcher>("warm", 4);
+    settle(*pool);
+    constexpr int kPieces = 40;
+    const auto ranOn = threadsThatRan(pool, pauses, kPieces);
+    int most = 0;
+    int all = 0;
+    for (const auto& [thread, count] : ranOn) {
+      most = std::max(most, count);
+      all += count;
+    }
+    ASSERT_EQ(all, kPieces);
+    // A slow return to the pool can send a piece elsewhere now and then.
+    EXPECT_GE(most, kPieces - 4) << ranOn.size() << " workers ran the pieces";
+  }
 }
 
 // A pool whose last owner lets go inside one of its own tasks cannot join its threads there: they
