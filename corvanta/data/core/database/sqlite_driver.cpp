@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "corvanta/core/error/throwable.h"
 #include "corvanta/data/core/database/sql_errors.h"
@@ -23,6 +24,7 @@ class SqliteConnection {
   explicit SqliteConnection(sqlite3* db) noexcept : db_(db) {}
   ~SqliteConnection() {
     for (auto& [id, stmt] : cache_) sqlite3_finalize(stmt);
+    for (auto& [sql, stmt] : kept_) sqlite3_finalize(stmt);
     sqlite3_close_v2(db_);
   }
   SqliteConnection(const SqliteConnection&) = delete;
@@ -65,6 +67,31 @@ class SqliteConnection {
     }
   }
 
+  // exec() for the few fixed statements that every transaction runs (BEGIN, COMMIT, ROLLBACK):
+  // compiled once and kept, since compiling each time costs more than running them. `sql` is a
+  // string literal; its address names it.
+  void execKept(const char* sql) {
+    auto it = std::find_if(kept_.begin(), kept_.end(), [sql](const auto& entry) { return entry.first == sql; });
+    sqlite3_stmt* stmt = nullptr;
+    if (it != kept_.end()) {
+      stmt = it->second;
+    } else {
+      if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail();
+      }
+      kept_.emplace_back(sql, stmt);
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+      sqlite3_reset(stmt);
+      return;
+    }
+    SqliteException error(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+    sqlite3_reset(stmt);
+    throw error;
+  }
+
   // First column of the first row as text (empty when there is no row).
   std::string scalarText(const char* sql) {
     std::string out;
@@ -100,6 +127,7 @@ class SqliteConnection {
  private:
   sqlite3* db_;
   std::unordered_map<std::int32_t, sqlite3_stmt*> cache_;
+  std::vector<std::pair<const char*, sqlite3_stmt*>> kept_;  // see execKept
 };
 
 namespace {
@@ -234,14 +262,14 @@ class SqliteDriver::SqliteTransaction final : public Transaction {
     SqliteConnection& c = *driver_.writer_.connection;
     if (successful && childrenSuccessful) {
       try {
-        c.exec("COMMIT");
+        c.execKept("COMMIT");
         return;
       } catch (...) {
         if (!sqlite3_get_autocommit(c.db())) sqlite3_exec(c.db(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
       }
     }
-    if (!sqlite3_get_autocommit(c.db())) c.exec("ROLLBACK");
+    if (!sqlite3_get_autocommit(c.db())) c.execKept("ROLLBACK");
   }
 
  private:
@@ -393,7 +421,7 @@ std::unique_ptr<Transaction> SqliteDriver::newTransaction() {
     // Every transaction runs on the writer connection, so it takes the file's write lock at once:
     // a transaction that reads and then writes never meets another process's write half-way,
     // which SQLite would answer with a busy error instead of waiting.
-    open(writer_, false).exec("BEGIN IMMEDIATE");
+    open(writer_, false).execKept("BEGIN IMMEDIATE");
   } catch (...) {
     writer_.mutex.unlock();
     throw;
