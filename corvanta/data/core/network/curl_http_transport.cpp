@@ -338,6 +338,7 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     bool waitingOut = false;
     bool everOut = false;  // the reactor then reports the socket's every writability for good
     bool dirty = false;  // to be armed again before the lock is released
+    bool ranUnarmed = false;  // libcurl last ran for it because it was ready when about to be armed
   };
 
   static int onSocket(CURL* easy, curl_socket_t fd, int what, void* user, void*) {
@@ -422,22 +423,41 @@ class CurlHttpTransport::Engine : public std::enable_shared_from_this<CurlHttpTr
     dirty_.push_back(watch.fd);
   }
 
-  // Under the lock: arms the waits the socket lacks. A wait armed late misses readiness that
-  // came before it (the reactor reports edges), so that is asked for directly.
+  // Under the lock: arms the waits the socket lacks, unless it is ready already: then libcurl
+  // runs for it right away, and no wait is armed that the reactor would report at once (waking
+  // its loop to find the engine busy with this very socket). A socket run so once is armed the
+  // usual way next time, so one that stays ready without libcurl taking it cannot spin here.
+  // Arming asks the kernel about the socket's state anew, so readiness that comes between the
+  // look and the wait is still reported.
   int arm(const std::shared_ptr<Watch>& watch) {
     watch->dirty = false;
-    bool armed = false;
-    if ((watch->wanted & CURL_POLL_IN) && !watch->waitingIn) {
+    int lacking = 0;
+    if ((watch->wanted & CURL_POLL_IN) && !watch->waitingIn) lacking |= CURL_POLL_IN;
+    if ((watch->wanted & CURL_POLL_OUT) && !watch->waitingOut) lacking |= CURL_POLL_OUT;
+    if (!lacking) return 0;
+    if (!watch->ranUnarmed) {
+      if (const int ready = readiness(watch->fd, lacking)) {
+        watch->ranUnarmed = true;
+        return ready;
+      }
+    }
+    watch->ranUnarmed = false;
+    if (lacking & CURL_POLL_IN) {
       await(watch, CURL_POLL_IN);
-      watch->waitingIn = armed = true;
+      watch->waitingIn = true;
     }
-    if ((watch->wanted & CURL_POLL_OUT) && !watch->waitingOut) {
+    if (lacking & CURL_POLL_OUT) {
       await(watch, CURL_POLL_OUT);
-      watch->waitingOut = watch->everOut = armed = true;
+      watch->waitingOut = watch->everOut = true;
     }
-    if (!armed) return 0;
-    pollfd probe{watch->fd, static_cast<short>(((watch->wanted & CURL_POLL_IN) ? POLLIN : 0) |
-                                               ((watch->wanted & CURL_POLL_OUT) ? POLLOUT : 0)),
+    return readiness(watch->fd, lacking);
+  }
+
+  // What of `directions` (CURL_POLL_IN and CURL_POLL_OUT bits) the socket is ready for now, as
+  // libcurl's CURL_CSELECT bits.
+  static int readiness(curl_socket_t fd, int directions) {
+    pollfd probe{fd, static_cast<short>(((directions & CURL_POLL_IN) ? POLLIN : 0) |
+                                        ((directions & CURL_POLL_OUT) ? POLLOUT : 0)),
                  0};
     if (::poll(&probe, 1, 0) <= 0) return 0;
     return ((probe.revents & (POLLIN | POLLHUP)) ? CURL_CSELECT_IN : 0) |
