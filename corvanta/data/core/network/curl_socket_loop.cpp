@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include <asio/posix/stream_descriptor.hpp>
 
@@ -197,24 +198,22 @@ std::optional<CurlSocketLoop::Ready> CurlSocketLoop::armNext() {
 
 // Arms the waits the socket lacks, unless it is ready already: then libcurl runs for it right
 // away, and no wait is armed that the reactor would report at once (waking its loop to find the
-// engine busy with this very socket). A socket run so once is armed the usual way next time, so
-// one that stays ready without libcurl taking it cannot spin here. Arming asks the kernel about
-// the socket's state anew, so readiness that comes between the look and the wait is reported.
-// A wait armed late misses readiness that came before it (the reactor reports edges), so after
-// arming that is asked for directly.
+// engine busy with this very socket). A socket run so once is armed next time whatever its state,
+// so one that stays ready without libcurl taking it cannot spin here. Arming asks the kernel about
+// the socket anew (Asio modifies its epoll registration for every wait, and the kernel then
+// reports a socket that is ready already), so readiness that came after the look is not lost.
 int CurlSocketLoop::arm(const std::shared_ptr<Watch>& watch) {
   watch->dirty = false;
   int lacking = 0;
   if ((watch->wanted & CURL_POLL_IN) && !watch->waitingIn) lacking |= CURL_POLL_IN;
   if ((watch->wanted & CURL_POLL_OUT) && !watch->waitingOut) lacking |= CURL_POLL_OUT;
   if (!lacking) return 0;
-  if (!watch->ranUnarmed) {
+  if (!std::exchange(watch->ranUnarmed, false)) {
     if (const int ready = readiness(watch->fd, lacking)) {
       watch->ranUnarmed = true;
       return ready;
     }
   }
-  watch->ranUnarmed = false;
   if (lacking & CURL_POLL_IN) {
     await(watch, CURL_POLL_IN);
     watch->waitingIn = true;
@@ -223,7 +222,7 @@ int CurlSocketLoop::arm(const std::shared_ptr<Watch>& watch) {
     await(watch, CURL_POLL_OUT);
     watch->waitingOut = watch->everOut = true;
   }
-  return readiness(watch->fd, lacking);
+  return 0;
 }
 
 void CurlSocketLoop::await(const std::shared_ptr<Watch>& watch, int direction) {
