@@ -5,7 +5,9 @@
 // arrives; the sockets of other tasks and libcurl's timer are driven by the transport's own
 // thread, which queues their resumption on their dispatcher. A request that waits holds no
 // thread, and no completion ever needs a worker of the I/O dispatcher: a worker blocked in a
-// nested loop drives its own requests.
+// nested loop drives its own requests. Its parts: the socket loop (curl_socket_loop.h), the
+// origins' lines (origin_lines.h) and a transfer's life (curl_transfer.h), which the engine
+// brings together under its lock.
 #include <cstddef>
 #include <memory>
 
