@@ -75,9 +75,18 @@ void runAsWorkOf(Dispatcher* dispatcher, Work&& work) {
 }
 
 struct ThreadPoolDispatcher::Workers {
-  explicit Workers(ThreadPoolDispatcher* dispatcher) : owner(dispatcher) {}
+  // Where one worker sleeps: it is woken alone, by whoever takes it off the idle stack.
+  struct WakeSlot {
+    std::condition_variable wake;
+    bool claimed = false;  // taken off the idle stack to run work or to lead
+  };
 
-  void run() {
+  Workers(ThreadPoolDispatcher* dispatcher, std::size_t threadCount)
+      : owner(dispatcher), slots(std::make_unique<WakeSlot[]>(threadCount)) {
+    idle.reserve(threadCount);  // going idle never allocates
+  }
+
+  void run(WakeSlot& slot) {
     workerOf = owner;
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock lock(mutex);
@@ -87,9 +96,9 @@ struct ThreadPoolDispatcher::Workers {
       if (!queue.empty() && (leader != self || woken < queue.size())) {
         std::function<void()> work = std::move(queue.front());
         queue.pop_front();
-        const bool wakeLeader = leader == self && resignLocked();
+        WakeSlot* next = leader == self ? resignLocked() : nullptr;
         lock.unlock();
-        if (wakeLeader) wake.notify_one();
+        if (next) next->wake.notify_one();
         runAsWorkOf(owner, work);
         work = nullptr;  // what it holds ends outside the lock
         lock.lock();
@@ -107,37 +116,43 @@ struct ThreadPoolDispatcher::Workers {
         polling = false;
         continue;
       }
-      ++sleepers;
-      wake.wait(lock);
-      --sleepers;
-      if (woken > 0) --woken;
+      // Last in, first woken: the next work goes to the worker whose caches and processor are
+      // still warm, and workers that stay idle stay asleep.
+      slot.claimed = false;
+      idle.push_back(&slot);
+      slot.wake.wait(lock, [&] { return slot.claimed || stopping; });
+      if (slot.claimed) --woken;
     }
   }
 
-  // Under the lock, by the leader: the reactor is left to the next idle worker; true when one
-  // asleep is to be woken for it (operations are in flight), which the caller does after the lock.
-  bool resignLocked() {
+  // Under the lock, by the leader: the reactor is left to the next idle worker; the sleeper to
+  // wake for it (operations are in flight), which the caller wakes after the lock, or null.
+  WakeSlot* resignLocked() {
     leader = std::thread::id();
     polling = false;
     leaderPresent.store(false);
-    return inFlight.load() > 0 && claimSleeperLocked();
+    return inFlight.load() > 0 ? claimSleeperLocked() : nullptr;
   }
 
-  // Under the lock: counts a sleeping worker not yet woken as woken; false when there is none.
-  // The caller notifies after releasing the lock, so the worker does not wake into it.
-  bool claimSleeperLocked() {
-    if (sleepers <= woken) return false;
+  // Under the lock: takes the worker that went idle last off the idle stack, counted as woken;
+  // null when none sleeps. The caller notifies it after releasing the lock, so the worker does
+  // not wake into it.
+  WakeSlot* claimSleeperLocked() {
+    if (idle.empty() || stopping) return nullptr;
+    WakeSlot* slot = idle.back();
+    idle.pop_back();
+    slot->claimed = true;
     ++woken;
-    return true;
+    return slot;
   }
 
   void post(std::function<void()> work) {
     std::unique_lock lock(mutex);
     if (stopping) return;
     queue.push_back(std::move(work));
-    if (claimSleeperLocked()) {
+    if (WakeSlot* slot = claimSleeperLocked()) {
       lock.unlock();
-      wake.notify_one();
+      slot->wake.notify_one();
       return;
     }
     if (polling && !interrupting) {
@@ -151,6 +166,20 @@ struct ThreadPoolDispatcher::Workers {
     }
   }
 
+  // Stops taking work; answers the work still queued, for the caller to drop outside the lock.
+  std::deque<std::function<void()>> stop() {
+    std::deque<std::function<void()>> dropped;
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      idle.clear();
+      dropped.swap(queue);
+    }
+    for (std::size_t i = 0; i < threads.size(); ++i) slots[i].wake.notify_all();
+    reactor.stop();
+    return dropped;
+  }
+
   void join() {
     for (auto& thread : threads) {
       if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
@@ -159,10 +188,10 @@ struct ThreadPoolDispatcher::Workers {
 
   ThreadPoolDispatcher* const owner;  // only as a mark of the threads' work once it has ended
   std::mutex mutex;
-  std::condition_variable wake;
+  const std::unique_ptr<WakeSlot[]> slots;  // one per worker, outliving every wake-up
+  std::vector<WakeSlot*> idle;              // sleeping workers not yet claimed, the last idled on top
   std::deque<std::function<void()>> queue;
-  std::size_t sleepers = 0;
-  std::size_t woken = 0;  // of the sleepers, those woken that have not yet run
+  std::size_t woken = 0;  // workers claimed off the idle stack that have not yet run
   bool stopping = false;
   std::thread::id leader;  // the worker that watches the reactor; none while it runs work
   bool polling = false;    // the leader waits on the reactor
@@ -175,22 +204,15 @@ struct ThreadPoolDispatcher::Workers {
 };
 
 ThreadPoolDispatcher::ThreadPoolDispatcher(std::string name, std::size_t threads)
-    : Dispatcher(std::move(name)), threads_(threads == 0 ? 1 : threads), workers_(std::make_shared<Workers>(this)) {
+    : Dispatcher(std::move(name)), threads_(threads == 0 ? 1 : threads), workers_(std::make_shared<Workers>(this, threads_)) {
   workers_->threads.reserve(threads_);
   for (std::size_t i = 0; i < threads_; ++i) {
-    workers_->threads.emplace_back([workers = workers_] { workers->run(); });
+    workers_->threads.emplace_back([workers = workers_, i] { workers->run(workers->slots[i]); });
   }
 }
 
 ThreadPoolDispatcher::~ThreadPoolDispatcher() {
-  std::deque<std::function<void()>> dropped;
-  {
-    std::lock_guard lock(workers_->mutex);
-    workers_->stopping = true;
-    dropped.swap(workers_->queue);
-  }
-  workers_->wake.notify_all();
-  workers_->reactor.stop();
+  const auto dropped = workers_->stop();
   if (workerOf == this) {
     // A thread cannot join itself. The workers hold what they share and end on their own; a
     // helper left to join them could still be waiting when the process exits.
@@ -209,11 +231,14 @@ void ThreadPoolDispatcher::resume(std::coroutine_handle<> handle) {
 asio::any_io_executor ThreadPoolDispatcher::ioExecutor() noexcept { return workers_->reactor.get_executor(); }
 
 bool ThreadPoolDispatcher::leaveReactorForTask() noexcept {
-  std::lock_guard lock(workers_->mutex);
+  std::unique_lock lock(workers_->mutex);
   // While other operations are in flight the leader stays at the reactor and the task goes to a
   // worker: handing the reactor over would make every answer wait for a wake-up of the next.
   if (workers_->leader != std::this_thread::get_id() || workers_->inFlight.load() > 0) return false;
-  (void)workers_->resignLocked();  // nothing in flight: nobody to wake
+  // Nothing in flight, unless one began just now: then a sleeper leads in its place.
+  auto* next = workers_->resignLocked();
+  lock.unlock();
+  if (next) next->wake.notify_one();
   return true;
 }
 
@@ -221,9 +246,10 @@ void ThreadPoolDispatcher::operationsInFlight(int delta) noexcept {
   // Paired with resignLocked: either the leader leaving sees the new operation, or this sees no leader.
   if (workers_->inFlight.fetch_add(delta) + delta <= 0 || delta <= 0 || workers_->leaderPresent.load()) return;
   std::unique_lock lock(workers_->mutex);
-  if (workers_->leader == std::thread::id() && workers_->claimSleeperLocked()) {
+  if (workers_->leader != std::thread::id()) return;
+  if (auto* slot = workers_->claimSleeperLocked()) {
     lock.unlock();
-    workers_->wake.notify_one();
+    slot->wake.notify_one();
   }
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,6 +95,130 @@ TEST(HeldWaitersConcurrency, AStreamsLastValueAndItsEndWakeTheCollectorOnce) {
   ASSERT_TRUE(eventually([&] { return job->isCompleted(); }));
   EXPECT_EQ(seen, std::vector<int>{7});
   EXPECT_EQ(collecting->resumptions.load() - before, 1);
+}
+
+// Drives a pool's workers one by one: blocks them in tasks, lets them go idle in a chosen order,
+// and tells which of them runs the next work.
+class PoolWorkers {
+ public:
+  explicit PoolWorkers(std::shared_ptr<ThreadPoolDispatcher> pool) : pool_(std::move(pool)) {}
+  ~PoolWorkers() {
+    for (auto& task : blocked_) task->release = true;
+  }
+
+  // Posts a task that holds its worker until released; answers the worker's thread id.
+  pid_t block() {
+    auto task = std::make_shared<Blocked>();
+    blocked_.push_back(task);
+    pool_->post([task] {
+      task->thread = threadId();
+      task->started = true;
+      while (!task->release.load()) std::this_thread::sleep_for(1ms);
+      task->done = true;
+    });
+    EXPECT_TRUE(eventually([&] { return task->started.load(); })) << "a worker was never woken for the work";
+    return task->thread.load();
+  }
+
+  // Releases the blocked task that runs on `thread` and waits until its worker sleeps again.
+  void release(pid_t thread) {
+    for (auto& task : blocked_) {
+      if (task->thread.load() != thread || task->release.load()) continue;
+      task->release = true;
+      ASSERT_TRUE(eventually([&] { return task->done.load() && asleep(thread); }));
+      return;
+    }
+    FAIL() << "no task blocks thread " << thread;
+  }
+
+  // The thread that runs the next work posted from this (foreign) thread; waits until it sleeps again.
+  pid_t nextWorker() {
+    std::atomic<pid_t> ran{0};
+    pool_->post([&ran] { ran = threadId(); });
+    EXPECT_TRUE(eventually([&] { return ran.load() != 0; })) << "the work was never run";
+    const pid_t thread = ran.load();
+    EXPECT_TRUE(eventually([&] { return asleep(thread); }));
+    return thread;
+  }
+
+ private:
+  struct Blocked {
+    std::atomic<pid_t> thread{0};
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> done{false};
+  };
+
+  static pid_t threadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+  // Whether `thread` waits in the kernel (for work, for the reactor, or for the pool's lock).
+  static bool asleep(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+  }
+
+  std::shared_ptr<ThreadPoolDispatcher> pool_;
+  std::vector<std::shared_ptr<Blocked>> blocked_;
+};
+
+// Occupies every worker at once, then lets them go idle first to last: the first leads (waits
+// on the reactor), the others sleep. Answers the workers in the order they went idle.
+std::vector<pid_t> idleInOrder(PoolWorkers& workers, std::size_t threads) {
+  std::vector<pid_t> order;
+  for (std::size_t i = 0; i < threads; ++i) order.push_back(workers.block());
+  for (pid_t thread : order) workers.release(thread);
+  return order;
+}
+
+// Work goes to the worker that went idle last, whose caches and processor are still warm; while
+// that one is busy, to the one idle before it (with two workers, the leader at the reactor).
+TEST(ThreadPoolConcurrency, WorkGoesToTheWorkerThatWentIdleLast) {
+  for (std::size_t threads : {2, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " workers");
+    auto pool = std::make_shared<ThreadPoolDispatcher>("warm", threads);
+    PoolWorkers workers(pool);
+    const std::vector<pid_t> order = idleInOrder(workers, threads);
+    ASSERT_EQ(order.size(), threads);
+    EXPECT_EQ(workers.nextWorker(), order.back());
+    EXPECT_EQ(workers.nextWorker(), order.back()) << "a worker that ran one piece of work is first again";
+    EXPECT_EQ(workers.block(), order.back());
+    EXPECT_EQ(workers.nextWorker(), order[threads - 2]);
+  }
+}
+
+// Foreign threads post at once, some work posts more from the pool's own threads: every piece
+// runs, no worker is lost on the way (all of them can run at once afterwards), and the idle
+// workers are still woken last-idled first.
+TEST(ThreadPoolConcurrency, AStormOfPostsLosesNoWakeUpNorWorker) {
+  constexpr std::size_t kThreads = 4;
+  constexpr int kPosters = 6;
+  constexpr int kPostsEach = 3000;
+  auto pool = std::make_shared<ThreadPoolDispatcher>("storm", kThreads);
+  std::atomic<int> ran{0};
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&pool, &ran] {
+      for (int i = 0; i < kPostsEach; ++i) {
+        if (i % 8 == 0) {
+          pool->post([&pool, &ran] {
+            ++ran;
+            pool->post([&ran] { ++ran; });
+          });
+        } else {
+          pool->post([&ran] { ++ran; });
+        }
+        if (i % 500 == 0) std::this_thread::sleep_for(1ms);  // lets the workers fall asleep now and then
+      }
+    });
+  }
+  for (auto& poster : posters) poster.join();
+  const int expected = kPosters * (kPostsEach + (kPostsEach + 7) / 8);
+  EXPECT_TRUE(eventually([&] { return ran.load() == expected; })) << ran.load() << " of " << expected << " ran";
+  PoolWorkers workers(pool);
+  const std::vector<pid_t> order = idleInOrder(workers, kThreads);
+  EXPECT_EQ(workers.nextWorker(), order.back());
 }
 
 // A pool whose last owner lets go inside one of its own tasks cannot join its threads there: they
