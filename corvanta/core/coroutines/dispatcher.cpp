@@ -23,6 +23,16 @@ using HeldWaiters = std::vector<std::pair<std::shared_ptr<Dispatcher>, std::coro
 // The waiters the running pool handler settled for other dispatchers; null outside a handler.
 thread_local HeldWaiters* heldWaiters = nullptr;
 
+// A pool whose reactor the calling worker will watch when the work it runs returns, unless
+// another worker watches it by then; null outside a pool's work and inside a BlockingScope.
+struct OwedWatch {
+  virtual void handOver() noexcept = 0;  // another worker watches while the owing one blocks
+
+ protected:
+  ~OwedWatch() = default;
+};
+thread_local OwedWatch* owedWatch = nullptr;
+
 void postAll(HeldWaiters& waiters) {
   HeldWaiters posting;
   posting.swap(waiters);
@@ -47,9 +57,14 @@ void Dispatcher::releaseHeldWaiters() {
 Dispatcher::BlockingScope::BlockingScope() noexcept {
   releaseHeldWaiters();
   held_ = std::exchange(heldWaiters, nullptr);
+  owedWatch_ = std::exchange(owedWatch, nullptr);
+  if (owedWatch_) static_cast<OwedWatch*>(owedWatch_)->handOver();
 }
 
-Dispatcher::BlockingScope::~BlockingScope() { heldWaiters = static_cast<HeldWaiters*>(held_); }
+Dispatcher::BlockingScope::~BlockingScope() {
+  heldWaiters = static_cast<HeldWaiters*>(held_);
+  owedWatch = static_cast<OwedWatch*>(owedWatch_);
+}
 
 Dispatcher::RunningScope::RunningScope(Dispatcher* dispatcher) noexcept : previous_(currentDispatcher) {
   currentDispatcher = dispatcher;
@@ -74,7 +89,7 @@ void runAsWorkOf(Dispatcher* dispatcher, Work&& work) {
   work();
 }
 
-struct ThreadPoolDispatcher::Workers {
+struct ThreadPoolDispatcher::Workers final : OwedWatch {
   // Where one worker sleeps: it is woken alone, by whoever takes it off the idle stack.
   struct WakeSlot {
     std::condition_variable wake;
@@ -92,6 +107,8 @@ struct ThreadPoolDispatcher::Workers {
     std::unique_lock lock(mutex);
     for (;;) {
       if (stopping) return;
+      // A worker back from a task that started operations watches them unless another does.
+      if (leader == std::thread::id() && inFlight.load() > 0) lead(self);
       // The leader leaves queued work to the workers woken for it.
       if (!queue.empty() && (leader != self || woken < queue.size())) {
         std::function<void()> work = std::move(queue.front());
@@ -99,19 +116,16 @@ struct ThreadPoolDispatcher::Workers {
         WakeSlot* next = leader == self ? resignLocked() : nullptr;
         lock.unlock();
         if (next) next->wake.notify_one();
-        runAsWorkOf(owner, work);
+        runOwingWatch(work);
         work = nullptr;  // what it holds ends outside the lock
         lock.lock();
         continue;
       }
-      if (leader == std::thread::id()) {
-        leader = self;
-        leaderPresent.store(true);
-      }
+      if (leader == std::thread::id()) lead(self);
       if (leader == self) {
         polling = true;
         lock.unlock();
-        runAsWorkOf(owner, [this] { reactor.run_one(); });
+        runOwingWatch([this] { reactor.run_one(); });
         lock.lock();
         polling = false;
         continue;
@@ -122,6 +136,30 @@ struct ThreadPoolDispatcher::Workers {
       idle.push_back(&slot);
       slot.wake.wait(lock, [&] { return slot.claimed || stopping; });
       if (slot.claimed) --woken;
+    }
+  }
+
+  void lead(std::thread::id self) {
+    leader = self;
+    leaderPresent.store(true);
+  }
+
+  // Runs the pool's work; operations it starts while nobody watches the reactor are watched by
+  // this worker when the work returns, so no other worker is woken for them meanwhile.
+  template <class Work>
+  void runOwingWatch(Work&& work) {
+    owedWatch = this;
+    runAsWorkOf(owner, work);
+    owedWatch = nullptr;
+  }
+
+  // The worker that owed the watch is about to block: a sleeper watches instead.
+  void handOver() noexcept override {
+    std::unique_lock lock(mutex);
+    if (leader != std::thread::id() || inFlight.load() <= 0) return;
+    if (WakeSlot* slot = claimSleeperLocked()) {
+      lock.unlock();
+      slot->wake.notify_one();
     }
   }
 
@@ -150,13 +188,17 @@ struct ThreadPoolDispatcher::Workers {
     std::unique_lock lock(mutex);
     if (stopping) return;
     queue.push_back(std::move(work));
-    if (WakeSlot* slot = claimSleeperLocked()) {
+    // The leader with nothing in flight is idle at the reactor: it takes the work itself, and
+    // the sleepers sleep on.
+    const bool leaderIdle = polling && inFlight.load() == 0;
+    WakeSlot* slot = leaderIdle && !interrupting ? nullptr : claimSleeperLocked();
+    if (slot) {
       lock.unlock();
       slot->wake.notify_one();
       return;
     }
     if (polling && !interrupting) {
-      // Every worker is busy but the leader, which waits on the reactor: wake it there.
+      // The leader is idle, or every worker is busy but the leader: wake it at the reactor.
       interrupting = true;
       lock.unlock();
       asio::post(reactor, [this] {
@@ -245,6 +287,8 @@ bool ThreadPoolDispatcher::leaveReactorForTask() noexcept {
 void ThreadPoolDispatcher::operationsInFlight(int delta) noexcept {
   // Paired with resignLocked: either the leader leaving sees the new operation, or this sees no leader.
   if (workers_->inFlight.fetch_add(delta) + delta <= 0 || delta <= 0 || workers_->leaderPresent.load()) return;
+  // The worker starting it watches when its work returns (or hands over before it blocks).
+  if (owedWatch == workers_.get()) return;
   std::unique_lock lock(workers_->mutex);
   if (workers_->leader != std::thread::id()) return;
   if (auto* slot = workers_->claimSleeperLocked()) {

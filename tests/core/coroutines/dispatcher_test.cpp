@@ -5,10 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <asio/post.hpp>
 
 #include "corvanta/core/coroutines/coroutines.h"
 #include "tests/core/coroutines/runtime_test_support.h"
@@ -108,16 +111,17 @@ class PoolWorkers {
 
   // Posts a task that holds its worker until released; answers the worker's thread id.
   pid_t block() {
-    auto task = std::make_shared<Blocked>();
-    blocked_.push_back(task);
-    pool_->post([task] {
-      task->thread = threadId();
-      task->started = true;
-      while (!task->release.load()) std::this_thread::sleep_for(1ms);
-      task->done = true;
+    return blockWith([this](std::function<void()> hold) { pool_->post(std::move(hold)); });
+  }
+  // Likewise in a handler of the reactor that its leader runs, which leaves the reactor first
+  // as a handler that resumes a task there does.
+  pid_t blockLeader() {
+    return blockWith([this](std::function<void()> hold) {
+      asio::post(pool_->ioExecutor(), [pool = pool_, hold = std::move(hold)] {
+        EXPECT_TRUE(pool->leaveReactorForTask());
+        hold();
+      });
     });
-    EXPECT_TRUE(eventually([&] { return task->started.load(); })) << "a worker was never woken for the work";
-    return task->thread.load();
   }
 
   // Releases the blocked task that runs on `thread` and waits until its worker sleeps again.
@@ -142,6 +146,20 @@ class PoolWorkers {
   }
 
  private:
+  template <class Post>
+  pid_t blockWith(Post post) {
+    auto task = std::make_shared<Blocked>();
+    blocked_.push_back(task);
+    post([task] {
+      task->thread = threadId();
+      task->started = true;
+      while (!task->release.load()) std::this_thread::sleep_for(1ms);
+      task->done = true;
+    });
+    EXPECT_TRUE(eventually([&] { return task->started.load(); })) << "a worker was never woken for the work";
+    return task->thread.load();
+  }
+
   struct Blocked {
     std::atomic<pid_t> thread{0};
     std::atomic<bool> started{false};
@@ -172,15 +190,18 @@ std::vector<pid_t> idleInOrder(PoolWorkers& workers, std::size_t threads) {
   return order;
 }
 
-// Work goes to the worker that went idle last, whose caches and processor are still warm; while
-// that one is busy, to the one idle before it (with two workers, the leader at the reactor).
-TEST(ThreadPoolConcurrency, WorkGoesToTheWorkerThatWentIdleLast) {
-  for (std::size_t threads : {2, 4}) {
+// With nothing in flight the leader is idle at the reactor and takes the work itself; while it
+// is busy, work goes to the worker that went idle last, whose caches and processor are still
+// warm, and to the one idle before it while that one is busy too.
+TEST(ThreadPoolConcurrency, WorkGoesToTheIdleLeaderThenToTheWorkerThatWentIdleLast) {
+  for (std::size_t threads : {3, 5}) {
     SCOPED_TRACE(std::to_string(threads) + " workers");
     auto pool = std::make_shared<ThreadPoolDispatcher>("warm", threads);
     PoolWorkers workers(pool);
     const std::vector<pid_t> order = idleInOrder(workers, threads);
     ASSERT_EQ(order.size(), threads);
+    EXPECT_EQ(workers.nextWorker(), order.front());
+    EXPECT_EQ(workers.block(), order.front());
     EXPECT_EQ(workers.nextWorker(), order.back());
     EXPECT_EQ(workers.nextWorker(), order.back()) << "a worker that ran one piece of work is first again";
     EXPECT_EQ(workers.block(), order.back());
@@ -188,8 +209,49 @@ TEST(ThreadPoolConcurrency, WorkGoesToTheWorkerThatWentIdleLast) {
   }
 }
 
+// An operation that a task starts while nobody watches the reactor: the task's worker watches
+// it once the task returns, no other worker is woken for it; a task that blocks instead (a
+// nested loop) hands the watch to a sleeping worker, or the operation could never end.
+TEST(ThreadPoolConcurrency, AnOperationStartedByATaskIsWatchedByItsWorkerUnlessTheTaskBlocks) {
+  struct Case {
+    const char* name;
+    bool taskBlocks;
+  };
+  for (const Case& c : {Case{"the task returns", false}, Case{"the task blocks in a nested loop", true}}) {
+    SCOPED_TRACE(c.name);
+    auto pool = std::make_shared<ThreadPoolDispatcher>("watching", 3);
+    PoolWorkers workers(pool);
+    const std::vector<pid_t> order = idleInOrder(workers, 3);
+    ASSERT_EQ(workers.blockLeader(), order.front());  // nobody watches the reactor now
+    std::atomic<pid_t> starter{0};
+    std::atomic<pid_t> watcher{0};
+    std::atomic<bool> returned{false};
+    auto recordWatcher = [&watcher] { watcher = static_cast<pid_t>(::syscall(SYS_gettid)); };
+    pool->post([&, blocks = c.taskBlocks] {
+      starter = static_cast<pid_t>(::syscall(SYS_gettid));
+      pool->operationsInFlight(1);
+      asio::post(pool->ioExecutor(), recordWatcher);  // stands for the operation's answer
+      if (blocks) {
+        Dispatcher::BlockingScope blocking;
+        eventually([&] { return watcher.load() != 0; }, 5000ms);
+      } else {
+        std::this_thread::sleep_for(20ms);  // time enough for a worker woken to watch to take over
+      }
+      returned = true;
+    });
+    ASSERT_TRUE(eventually([&] { return watcher.load() != 0; })) << "nobody watched the reactor";
+    if (c.taskBlocks) {
+      EXPECT_NE(watcher.load(), starter.load());
+    } else {
+      EXPECT_EQ(watcher.load(), starter.load()) << "another worker was woken to watch";
+    }
+    EXPECT_TRUE(eventually([&] { return returned.load(); }));
+    pool->operationsInFlight(-1);
+  }
+}
+
 // Foreign threads post at once, some work posts more from the pool's own threads: every piece
-// runs, no worker is lost on the way (all of them can run at once afterwards), and the idle
+// runs, no worker is lost on the way (all of them can run at once afterwards), and the sleeping
 // workers are still woken last-idled first.
 TEST(ThreadPoolConcurrency, AStormOfPostsLosesNoWakeUpNorWorker) {
   constexpr std::size_t kThreads = 4;
@@ -218,6 +280,7 @@ TEST(ThreadPoolConcurrency, AStormOfPostsLosesNoWakeUpNorWorker) {
   EXPECT_TRUE(eventually([&] { return ran.load() == expected; })) << ran.load() << " of " << expected << " ran";
   PoolWorkers workers(pool);
   const std::vector<pid_t> order = idleInOrder(workers, kThreads);
+  EXPECT_EQ(workers.block(), order.front());
   EXPECT_EQ(workers.nextWorker(), order.back());
 }
 
