@@ -127,7 +127,7 @@ struct ThreadPoolDispatcher::Workers final : OwedWatch {
         lock.unlock();
         runOwingWatch([this] { reactor.run_one(); });
         lock.lock();
-        polling = false;
+        stopPollingLocked();
         continue;
       }
       // Last in, first woken: the next work goes to the worker whose caches and processor are
@@ -163,11 +163,19 @@ struct ThreadPoolDispatcher::Workers final : OwedWatch {
     }
   }
 
+  // Under the lock: the leader no longer waits on the reactor. An interruption still pending
+  // there ends its next wait at once, which costs nothing; a post from now on finds it not
+  // polling and wakes a sleeper, so work routed to it never waits for a leader that left.
+  void stopPollingLocked() {
+    polling = false;
+    interrupting = false;
+  }
+
   // Under the lock, by the leader: the reactor is left to the next idle worker; the sleeper to
   // wake for it (operations are in flight), which the caller wakes after the lock, or null.
   WakeSlot* resignLocked() {
     leader = std::thread::id();
-    polling = false;
+    stopPollingLocked();
     leaderPresent.store(false);
     return inFlight.load() > 0 ? claimSleeperLocked() : nullptr;
   }
@@ -201,10 +209,7 @@ struct ThreadPoolDispatcher::Workers final : OwedWatch {
       // The leader is idle, or every worker is busy but the leader: wake it at the reactor.
       interrupting = true;
       lock.unlock();
-      asio::post(reactor, [this] {
-        std::lock_guard relock(mutex);
-        interrupting = false;
-      });
+      asio::post(reactor, [] {});  // ends the leader's wait
     }
   }
 

@@ -278,6 +278,25 @@ TEST(ThreadPoolConcurrency, AStormOfPostsLosesNoWakeUpNorWorker) {
   for (auto& poster : posters) poster.join();
   const int expected = kPosters * (kPostsEach + (kPostsEach + 7) / 8);
   EXPECT_TRUE(eventually([&] { return ran.load() == expected; })) << ran.load() << " of " << expected << " ran";
+  // Work posted back to back to an idle pool, one piece per worker, each holding its worker:
+  // every piece starts, whether it went to the leader at the reactor or to a sleeper.
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<std::size_t> holding{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<bool> letGo{false};
+    for (std::size_t i = 0; i < kThreads; ++i) {
+      pool->post([&holding, &finished, &letGo] {
+        ++holding;
+        while (!letGo.load()) std::this_thread::sleep_for(100us);
+        ++finished;
+      });
+    }
+    const bool allStarted = eventually([&] { return holding.load() == kThreads; }, 5000ms);
+    letGo = true;
+    ASSERT_TRUE(allStarted) << "round " << round << ": " << holding.load() << " of " << kThreads << " started";
+    ASSERT_TRUE(eventually([&] { return finished.load() == kThreads; }));
+    std::this_thread::sleep_for(1ms);  // the workers go idle again
+  }
   PoolWorkers workers(pool);
   const std::vector<pid_t> order = idleInOrder(workers, kThreads);
   EXPECT_EQ(workers.block(), order.front());
