@@ -164,8 +164,8 @@ struct ThreadPoolDispatcher::Workers final : OwedWatch {
   }
 
   // Under the lock: the leader no longer waits on the reactor. An interruption still pending
-  // there ends its next wait at once, which costs nothing; a post from now on finds it not
-  // polling and wakes a sleeper, so work routed to it never waits for a leader that left.
+  // there ends its next wait at once, which costs nothing; a post from now on that finds no
+  // sleeper interrupts its next wait afresh.
   void stopPollingLocked() {
     polling = false;
     interrupting = false;
@@ -196,17 +196,15 @@ struct ThreadPoolDispatcher::Workers final : OwedWatch {
     std::unique_lock lock(mutex);
     if (stopping) return;
     queue.push_back(std::move(work));
-    // The leader with nothing in flight is idle at the reactor: it takes the work itself, and
-    // the sleepers sleep on.
-    const bool leaderIdle = polling && inFlight.load() == 0;
-    WakeSlot* slot = leaderIdle && !interrupting ? nullptr : claimSleeperLocked();
-    if (slot) {
+    // A sleeper rather than the leader idle at the reactor: handing the work to the leader was
+    // measured to cost the posting thread more preemptions than the sleeper's wake-up.
+    if (WakeSlot* slot = claimSleeperLocked()) {
       lock.unlock();
       slot->wake.notify_one();
       return;
     }
     if (polling && !interrupting) {
-      // The leader is idle, or every worker is busy but the leader: wake it at the reactor.
+      // Every worker is busy but the leader, which waits on the reactor: wake it there.
       interrupting = true;
       lock.unlock();
       asio::post(reactor, [] {});  // ends the leader's wait

@@ -98,9 +98,8 @@ class Dispatcher {
 // task returns, without waking another; a task that blocks (BlockingScope: a nested event loop,
 // the host's code) first hands the watch to a sleeping worker, so it never leaves sockets
 // unwatched while it waits.
-// Work goes to the leader when it is idle at the reactor with nothing in flight, else to the
-// sleeping worker that went idle last: its caches and processor are still warm, and workers
-// that are not needed stay asleep.
+// Work goes to the sleeping worker that went idle last: its caches and processor are still
+// warm, and workers that are not needed stay asleep.
 class ThreadPoolDispatcher final : public Dispatcher {
  public:
   ThreadPoolDispatcher(std::string name, std::size_t threads);

@@ -190,18 +190,15 @@ std::vector<pid_t> idleInOrder(PoolWorkers& workers, std::size_t threads) {
   return order;
 }
 
-// With nothing in flight the leader is idle at the reactor and takes the work itself; while it
-// is busy, work goes to the worker that went idle last, whose caches and processor are still
-// warm, and to the one idle before it while that one is busy too.
-TEST(ThreadPoolConcurrency, WorkGoesToTheIdleLeaderThenToTheWorkerThatWentIdleLast) {
-  for (std::size_t threads : {3, 5}) {
+// Work goes to the worker that went idle last, whose caches and processor are still warm; while
+// that one is busy, to the one idle before it (with two workers, the leader at the reactor).
+TEST(ThreadPoolConcurrency, WorkGoesToTheWorkerThatWentIdleLast) {
+  for (std::size_t threads : {2, 4}) {
     SCOPED_TRACE(std::to_string(threads) + " workers");
     auto pool = std::make_shared<ThreadPoolDispatcher>("warm", threads);
     PoolWorkers workers(pool);
     const std::vector<pid_t> order = idleInOrder(workers, threads);
     ASSERT_EQ(order.size(), threads);
-    EXPECT_EQ(workers.nextWorker(), order.front());
-    EXPECT_EQ(workers.block(), order.front());
     EXPECT_EQ(workers.nextWorker(), order.back());
     EXPECT_EQ(workers.nextWorker(), order.back()) << "a worker that ran one piece of work is first again";
     EXPECT_EQ(workers.block(), order.back());
@@ -251,7 +248,7 @@ TEST(ThreadPoolConcurrency, AnOperationStartedByATaskIsWatchedByItsWorkerUnlessT
 }
 
 // Foreign threads post at once, some work posts more from the pool's own threads: every piece
-// runs, no worker is lost on the way (all of them can run at once afterwards), and the sleeping
+// runs, no worker is lost on the way (all of them can run at once afterwards), and the idle
 // workers are still woken last-idled first.
 TEST(ThreadPoolConcurrency, AStormOfPostsLosesNoWakeUpNorWorker) {
   constexpr std::size_t kThreads = 4;
@@ -279,7 +276,7 @@ TEST(ThreadPoolConcurrency, AStormOfPostsLosesNoWakeUpNorWorker) {
   const int expected = kPosters * (kPostsEach + (kPostsEach + 7) / 8);
   EXPECT_TRUE(eventually([&] { return ran.load() == expected; })) << ran.load() << " of " << expected << " ran";
   // Work posted back to back to an idle pool, one piece per worker, each holding its worker:
-  // every piece starts, whether it went to the leader at the reactor or to a sleeper.
+  // every piece starts, the last one through the leader at the reactor.
   for (int round = 0; round < 50; ++round) {
     std::atomic<std::size_t> holding{0};
     std::atomic<std::size_t> finished{0};
@@ -299,7 +296,6 @@ TEST(ThreadPoolConcurrency, AStormOfPostsLosesNoWakeUpNorWorker) {
   }
   PoolWorkers workers(pool);
   const std::vector<pid_t> order = idleInOrder(workers, kThreads);
-  EXPECT_EQ(workers.block(), order.front());
   EXPECT_EQ(workers.nextWorker(), order.back());
 }
 
