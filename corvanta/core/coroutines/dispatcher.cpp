@@ -23,12 +23,15 @@ using HeldWaiters = std::vector<std::pair<std::shared_ptr<Dispatcher>, std::coro
 // The waiters the running pool handler settled for other dispatchers; null outside a handler.
 thread_local HeldWaiters* heldWaiters = nullptr;
 
-// Set while a pool worker runs work that started an operation of the pool's reactor: the worker
-// watches the reactor itself once that work returns, instead of waking another to watch now.
-thread_local bool leadWhenDone = false;
-// Called when the running work is about to block with that lead still owed: another worker
-// must watch meanwhile.
-thread_local void (*handOverLead)(const ThreadPoolDispatcher*) = nullptr;
+// A pool whose reactor the calling worker will watch when the work it runs returns, unless
+// another worker watches it by then; null outside a pool's work and inside a BlockingScope.
+struct OwedWatch {
+  virtual void handOver() noexcept = 0;  // another worker watches while the owing one blocks
+
+ protected:
+  ~OwedWatch() = default;
+};
+thread_local OwedWatch* owedWatch = nullptr;
 
 void postAll(HeldWaiters& waiters) {
   HeldWaiters posting;
@@ -53,11 +56,15 @@ void Dispatcher::releaseHeldWaiters() {
 
 Dispatcher::BlockingScope::BlockingScope() noexcept {
   releaseHeldWaiters();
-  if (std::exchange(leadWhenDone, false) && handOverLead) handOverLead(workerOf);
   held_ = std::exchange(heldWaiters, nullptr);
+  owedWatch_ = std::exchange(owedWatch, nullptr);
+  if (owedWatch_) static_cast<OwedWatch*>(owedWatch_)->handOver();
 }
 
-Dispatcher::BlockingScope::~BlockingScope() { heldWaiters = static_cast<HeldWaiters*>(held_); }
+Dispatcher::BlockingScope::~BlockingScope() {
+  heldWaiters = static_cast<HeldWaiters*>(held_);
+  owedWatch = static_cast<OwedWatch*>(owedWatch_);
+}
 
 Dispatcher::RunningScope::RunningScope(Dispatcher* dispatcher) noexcept : previous_(currentDispatcher) {
   currentDispatcher = dispatcher;
@@ -85,56 +92,78 @@ void runAsWorkOf(Dispatcher* dispatcher, Work&& work, BeforePosting&& beforePost
   work();
 }
 
-struct ThreadPoolDispatcher::Workers {
-  explicit Workers(ThreadPoolDispatcher* dispatcher) : owner(dispatcher) {}
+struct ThreadPoolDispatcher::Workers final : OwedWatch {
+  // Where one worker sleeps: it is woken alone, by whoever takes it off the idle stack.
+  struct WakeSlot {
+    std::condition_variable wake;
+    bool claimed = false;  // taken off the idle stack to run work or to lead
+  };
 
-  void run() {
+  Workers(ThreadPoolDispatcher* dispatcher, std::size_t threadCount)
+      : owner(dispatcher), slots(std::make_unique<WakeSlot[]>(threadCount)) {
+    idle.reserve(threadCount);  // going idle never allocates
+  }
+
+  void run(WakeSlot& slot) {
     workerOf = owner;
-    handOverLead = [](const ThreadPoolDispatcher* pool) { pool->workers_->handOverLeadNow(); };
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock lock(mutex);
     for (;;) {
       if (stopping) return;
+      // A worker back from a task that started operations watches them unless another does.
+      if (leader == std::thread::id() && inFlight.load() > 0) lead(self);
       // The leader leaves queued work to the workers woken for it.
       if (!queue.empty() && (leader != self || woken < queue.size())) {
         std::function<void()> work = std::move(queue.front());
         queue.pop_front();
-        const bool wakeLeader = leader == self && resignLocked();
+        WakeSlot* next = leader == self ? resignLocked() : nullptr;
         lock.unlock();
-        if (wakeLeader) wake.notify_one();
-        bool returning = false;
-        runAsWorkOf(owner, work, [&] { returning = markReturning(); });
+        if (next) next->wake.notify_one();
+        const bool returning = runOwingWatch(work);
         work = nullptr;  // what it holds ends outside the lock
         lock.lock();
         if (returning) backLocked();
-        takeOwedLeadLocked(self);
         continue;
       }
-      if (leader == std::thread::id()) {
-        leader = self;
-        leaderPresent.store(true);
-      }
+      if (leader == std::thread::id()) lead(self);
       if (leader == self) {
         polling = true;
         lock.unlock();
-        bool returning = false;
-        runAsWorkOf(owner, [this] { reactor.run_one(); }, [&] { returning = markReturning(); });
+        const bool returning = runOwingWatch([this] { reactor.run_one(); });
         lock.lock();
         if (returning) backLocked();
-        polling = false;
-        takeOwedLeadLocked(self);
+        stopPollingLocked();
         continue;
       }
-      ++sleepers;
-      wake.wait(lock);
-      --sleepers;
-      if (woken > 0) --woken;
+      // Last in, first woken: the next work goes to the worker whose caches and processor are
+      // still warm, and workers that stay idle stay asleep.
+      slot.claimed = false;
+      idle.push_back(&slot);
+      slot.wake.wait(lock, [&] { return slot.claimed || stopping; });
+      if (slot.claimed) --woken;
     }
+  }
+
+  void lead(std::thread::id self) {
+    leader = self;
+    leaderPresent.store(true);
+  }
+
+  // Runs the pool's work; operations it starts while nobody watches the reactor are watched by
+  // this worker when the work returns, so no other worker is woken for them meanwhile. True when
+  // the worker was marked as returning (markReturning); the caller then calls backLocked.
+  template <class Work>
+  bool runOwingWatch(Work&& work) {
+    owedWatch = this;
+    bool returning = false;
+    runAsWorkOf(owner, work, [&] { returning = markReturning(); });
+    owedWatch = nullptr;
+    return returning;
   }
 
   // A worker whose work settled waiters of other dispatchers is about to take the lock again:
   // work posted meanwhile (often what those waiters hand back at once) waits for it rather than
-  // waking a sleeper. True: the caller calls backLocked once it holds the lock.
+  // waking a sleeper, also when the waiter woken takes this worker's processor first.
   bool markReturning() {
     std::lock_guard lock(mutex);
     if (stopping) return false;
@@ -148,37 +177,43 @@ struct ThreadPoolDispatcher::Workers {
     if (returningClaimed > returning) --returningClaimed;
   }
 
-  // Under the lock, after a piece of work returned: the lead it owes is taken now, unless another
-  // worker already leads.
-  void takeOwedLeadLocked(std::thread::id self) {
-    if (!std::exchange(leadWhenDone, false) || leader != std::thread::id()) return;
-    leader = self;
-    leaderPresent.store(true);
-  }
-
-  // By a worker about to block while it owes the lead: a sleeping worker leads instead.
-  void handOverLeadNow() {
+  // The worker that owed the watch is about to block: a sleeper watches instead.
+  void handOver() noexcept override {
     std::unique_lock lock(mutex);
-    if (leader != std::thread::id() || !claimSleeperLocked()) return;
-    lock.unlock();
-    wake.notify_one();
+    if (leader != std::thread::id() || inFlight.load() <= 0) return;
+    if (WakeSlot* slot = claimSleeperLocked()) {
+      lock.unlock();
+      slot->wake.notify_one();
+    }
   }
 
-  // Under the lock, by the leader: the reactor is left to the next idle worker; true when one
-  // asleep is to be woken for it (operations are in flight), which the caller does after the lock.
-  bool resignLocked() {
-    leader = std::thread::id();
+  // Under the lock: the leader no longer waits on the reactor. An interruption still pending
+  // there ends its next wait at once, which costs nothing; a post from now on that finds no
+  // sleeper interrupts its next wait afresh.
+  void stopPollingLocked() {
     polling = false;
-    leaderPresent.store(false);
-    return inFlight.load() > 0 && claimSleeperLocked();
+    interrupting = false;
   }
 
-  // Under the lock: counts a sleeping worker not yet woken as woken; false when there is none.
-  // The caller notifies after releasing the lock, so the worker does not wake into it.
-  bool claimSleeperLocked() {
-    if (sleepers <= woken) return false;
+  // Under the lock, by the leader: the reactor is left to the next idle worker; the sleeper to
+  // wake for it (operations are in flight), which the caller wakes after the lock, or null.
+  WakeSlot* resignLocked() {
+    leader = std::thread::id();
+    stopPollingLocked();
+    leaderPresent.store(false);
+    return inFlight.load() > 0 ? claimSleeperLocked() : nullptr;
+  }
+
+  // Under the lock: takes the worker that went idle last off the idle stack, counted as woken;
+  // null when none sleeps. The caller notifies it after releasing the lock, so the worker does
+  // not wake into it.
+  WakeSlot* claimSleeperLocked() {
+    if (idle.empty() || stopping) return nullptr;
+    WakeSlot* slot = idle.back();
+    idle.pop_back();
+    slot->claimed = true;
     ++woken;
-    return true;
+    return slot;
   }
 
   void post(std::function<void()> work) {
@@ -189,29 +224,33 @@ struct ThreadPoolDispatcher::Workers {
       ++returningClaimed;
       return;
     }
-    // The leader watching a reactor with nothing in flight is the worker that ran last: its
-    // caches are warm, and waking it costs what waking a sleeper does.
-    if (polling && !interrupting && inFlight.load() == 0) {
-      interruptLeaderLocked(lock);
-      return;
-    }
-    if (claimSleeperLocked()) {
+    // A sleeper rather than the leader idle at the reactor: handing the work to the leader was
+    // measured to cost the posting thread more preemptions than the sleeper's wake-up.
+    if (WakeSlot* slot = claimSleeperLocked()) {
       lock.unlock();
-      wake.notify_one();
+      slot->wake.notify_one();
       return;
     }
-    // Every worker is busy but the leader, which waits on the reactor: wake it there.
-    if (polling && !interrupting) interruptLeaderLocked(lock);
+    if (polling && !interrupting) {
+      // Every worker is busy but the leader, which waits on the reactor: wake it there.
+      interrupting = true;
+      lock.unlock();
+      asio::post(reactor, [] {});  // ends the leader's wait
+    }
   }
 
-  // Under the lock, which it releases: the leader returns from the reactor to the queue.
-  void interruptLeaderLocked(std::unique_lock<std::mutex>& lock) {
-    interrupting = true;
-    lock.unlock();
-    asio::post(reactor, [this] {
-      std::lock_guard relock(mutex);
-      interrupting = false;
-    });
+  // Stops taking work; answers the work still queued, for the caller to drop outside the lock.
+  std::deque<std::function<void()>> stop() {
+    std::deque<std::function<void()>> dropped;
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      idle.clear();
+      dropped.swap(queue);
+    }
+    for (std::size_t i = 0; i < threads.size(); ++i) slots[i].wake.notify_all();
+    reactor.stop();
+    return dropped;
   }
 
   void join() {
@@ -222,10 +261,10 @@ struct ThreadPoolDispatcher::Workers {
 
   ThreadPoolDispatcher* const owner;  // only as a mark of the threads' work once it has ended
   std::mutex mutex;
-  std::condition_variable wake;
+  const std::unique_ptr<WakeSlot[]> slots;  // one per worker, outliving every wake-up
+  std::vector<WakeSlot*> idle;              // sleeping workers not yet claimed, the last idled on top
   std::deque<std::function<void()>> queue;
-  std::size_t sleepers = 0;
-  std::size_t woken = 0;  // of the sleepers, those woken that have not yet run
+  std::size_t woken = 0;  // workers claimed off the idle stack that have not yet run
   std::size_t returning = 0;         // workers about to take the lock again after their work
   std::size_t returningClaimed = 0;  // of them, those counted on for work posted meanwhile
   bool stopping = false;
@@ -240,22 +279,15 @@ struct ThreadPoolDispatcher::Workers {
 };
 
 ThreadPoolDispatcher::ThreadPoolDispatcher(std::string name, std::size_t threads)
-    : Dispatcher(std::move(name)), threads_(threads == 0 ? 1 : threads), workers_(std::make_shared<Workers>(this)) {
+    : Dispatcher(std::move(name)), threads_(threads == 0 ? 1 : threads), workers_(std::make_shared<Workers>(this, threads_)) {
   workers_->threads.reserve(threads_);
   for (std::size_t i = 0; i < threads_; ++i) {
-    workers_->threads.emplace_back([workers = workers_] { workers->run(); });
+    workers_->threads.emplace_back([workers = workers_, i] { workers->run(workers->slots[i]); });
   }
 }
 
 ThreadPoolDispatcher::~ThreadPoolDispatcher() {
-  std::deque<std::function<void()>> dropped;
-  {
-    std::lock_guard lock(workers_->mutex);
-    workers_->stopping = true;
-    dropped.swap(workers_->queue);
-  }
-  workers_->wake.notify_all();
-  workers_->reactor.stop();
+  const auto dropped = workers_->stop();
   if (workerOf == this) {
     // A thread cannot join itself. The workers hold what they share and end on their own; a
     // helper left to join them could still be waiting when the process exits.
@@ -274,27 +306,27 @@ void ThreadPoolDispatcher::resume(std::coroutine_handle<> handle) {
 asio::any_io_executor ThreadPoolDispatcher::ioExecutor() noexcept { return workers_->reactor.get_executor(); }
 
 bool ThreadPoolDispatcher::leaveReactorForTask() noexcept {
-  std::lock_guard lock(workers_->mutex);
+  std::unique_lock lock(workers_->mutex);
   // While other operations are in flight the leader stays at the reactor and the task goes to a
   // worker: handing the reactor over would make every answer wait for a wake-up of the next.
   if (workers_->leader != std::this_thread::get_id() || workers_->inFlight.load() > 0) return false;
-  (void)workers_->resignLocked();  // nothing in flight: nobody to wake
+  // Nothing in flight, unless one began just now: then a sleeper leads in its place.
+  auto* next = workers_->resignLocked();
+  lock.unlock();
+  if (next) next->wake.notify_one();
   return true;
 }
 
 void ThreadPoolDispatcher::operationsInFlight(int delta) noexcept {
   // Paired with resignLocked: either the leader leaving sees the new operation, or this sees no leader.
   if (workers_->inFlight.fetch_add(delta) + delta <= 0 || delta <= 0 || workers_->leaderPresent.load()) return;
-  if (workerOf == this) {
-    // One of this pool's workers started it; it watches the reactor as soon as its work returns
-    // (the work is about to wait for the operation), so nobody is woken for it.
-    leadWhenDone = true;
-    return;
-  }
+  // The worker starting it watches when its work returns (or hands over before it blocks).
+  if (owedWatch == workers_.get()) return;
   std::unique_lock lock(workers_->mutex);
-  if (workers_->leader == std::thread::id() && workers_->claimSleeperLocked()) {
+  if (workers_->leader != std::thread::id()) return;
+  if (auto* slot = workers_->claimSleeperLocked()) {
     lock.unlock();
-    workers_->wake.notify_one();
+    slot->wake.notify_one();
   }
 }
 

@@ -58,7 +58,8 @@ class Dispatcher {
   static void releaseHeldWaiters();
   // For a thread about to block (a nested event loop, or the host's own code that may wait for
   // anything): the waiters held back so far are posted now, since they may be what it waits
-  // for, and none are held while it blocks.
+  // for, and none are held while it blocks; a pool worker that was to watch its pool's reactor
+  // when its task returns has another worker watch it meanwhile.
   class BlockingScope {
    public:
     BlockingScope() noexcept;
@@ -68,6 +69,7 @@ class Dispatcher {
 
    private:
     void* held_;
+    void* owedWatch_;
   };
 
   // Marks the calling thread as running this dispatcher's work for its lifetime; nests, so a
@@ -88,11 +90,16 @@ class Dispatcher {
 };
 
 // A dispatcher over a pool of worker threads, with a reactor of its own for the sockets of its
-// tasks. One idle worker at a time (the leader) waits on that reactor, the others on the queue.
+// tasks. One idle worker at a time (the leader) waits on that reactor, the others sleep.
 // When the leader ends the one operation in flight, it runs the waiting task itself instead of
 // waking another worker for it, and the next idle worker leads; while other operations are in
 // flight it stays at the reactor and the tasks go to the queue. A worker never leads while it
-// runs a task, so a task that blocks (a nested event loop) never leaves sockets unwatched.
+// runs a task. Operations a task starts while nobody leads are watched by its worker once the
+// task returns, without waking another; a task that blocks (BlockingScope: a nested event loop,
+// the host's code) first hands the watch to a sleeping worker, so it never leaves sockets
+// unwatched while it waits.
+// Work goes to the sleeping worker that went idle last: its caches and processor are still
+// warm, and workers that are not needed stay asleep.
 class ThreadPoolDispatcher final : public Dispatcher {
  public:
   ThreadPoolDispatcher(std::string name, std::size_t threads);
