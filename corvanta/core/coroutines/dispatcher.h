@@ -99,7 +99,9 @@ class Dispatcher {
 // the host's code) first hands the watch to a sleeping worker, so it never leaves sockets
 // unwatched while it waits.
 // Work goes to the sleeping worker that went idle last: its caches and processor are still
-// warm, and workers that are not needed stay asleep.
+// warm, and workers that are not needed stay asleep. Work posted while a worker is on its way
+// back from work that handed a waiter to another dispatcher (the hand-back's answer, usually)
+// waits for that worker instead of waking one.
 class ThreadPoolDispatcher final : public Dispatcher {
  public:
   ThreadPoolDispatcher(std::string name, std::size_t threads);
