@@ -45,13 +45,7 @@ class SqliteConnection {
     if (identifier) {
       if (auto it = cache_.find(*identifier); it != cache_.end()) return it->second;
     }
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
-                                      identifier ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-      sqlite3_finalize(stmt);
-      fail();
-    }
+    sqlite3_stmt* stmt = compile(sql.c_str(), static_cast<int>(sql.size()), identifier.has_value());
     if (identifier) cache_.emplace(*identifier, stmt);
     return stmt;
   }
@@ -72,24 +66,9 @@ class SqliteConnection {
   // string literal; its address names it.
   void execKept(const char* sql) {
     auto it = std::find_if(kept_.begin(), kept_.end(), [sql](const auto& entry) { return entry.first == sql; });
-    sqlite3_stmt* stmt = nullptr;
-    if (it != kept_.end()) {
-      stmt = it->second;
-    } else {
-      if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        fail();
-      }
-      kept_.emplace_back(sql, stmt);
-    }
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-      sqlite3_reset(stmt);
-      return;
-    }
-    SqliteException error(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
-    sqlite3_reset(stmt);
-    throw error;
+    sqlite3_stmt* stmt = it != kept_.end() ? it->second : kept_.emplace_back(sql, compile(sql, -1, true)).second;
+    Held held(*this, stmt, true);
+    check(sqlite3_step(stmt));
   }
 
   // First column of the first row as text (empty when there is no row).
@@ -126,6 +105,16 @@ class SqliteConnection {
 
  private:
   sqlite3* db_;
+  // Compiles `sql` (`length` bytes, -1: up to its end); raises the connection's error.
+  sqlite3_stmt* compile(const char* sql, int length, bool kept) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, length, kept ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      fail();
+    }
+    return stmt;
+  }
+
   std::unordered_map<std::int32_t, sqlite3_stmt*> cache_;
   std::vector<std::pair<const char*, sqlite3_stmt*>> kept_;  // see execKept
 };
